@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every system and npm package the project needs, then configures and builds.
+# Idempotent: re-running skips what is already present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
+  qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libqt6svg6
+  libqt6opengl6-dev libgl-dev
+  libzip-dev zipcmp zipmerge ziptool
+  nlohmann-json3-dev libexpat1-dev
+  libbenchmark-dev googletest
+  ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
+  poppler-utils xvfb xauth
+  nodejs npm
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages (${missing[*]}); run as root to install them" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The map library comes from the npm registry at the version pinned in package-lock.json.
+if [ ! -f node_modules/maplibre-gl/dist/maplibre-gl.js ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"

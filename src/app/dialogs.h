@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace vexa {
+
+// Every modal interaction goes through this interface: the program uses QtDialogs, tests a
+// scripted double that records what was shown and answers from a queue, so no test blocks.
+class Dialogs
+{
+public:
+    struct Button
+    {
+        QString text;
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+    };
+
+    virtual ~Dialogs() = default;
+
+    // A box with standard buttons. Returns the button pressed; Escape or closing the box
+    // returns the box's escape button (Cancel or No where present, else NoButton).
+    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
+                                                const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton =
+                                                    QMessageBox::NoButton) = 0;
+    // A box with buttons of its own. Returns the index of the button pressed, -1 when the box
+    // was closed without one.
+    virtual int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                       const QString &text, const QList<Button> &buttons, int defaultIndex = -1) = 0;
+
+    // File dialogs: an empty text means cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &title, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) = 0;
+
+    // A one-line input; nullopt when cancelled.
+    virtual std::optional<QString> text(QWidget *parent, const QString &title, const QString &label,
+                                        QLineEdit::EchoMode echo = QLineEdit::Normal,
+                                        const QString &initial = QString()) = 0;
+
+    // The print dialog; true when accepted.
+    virtual bool print(QWidget *parent, QPrinter *printer) = 0;
+};
+
+// The real, modal Qt dialogs.
+class QtDialogs : public Dialogs
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+               const QList<Button> &buttons, int defaultIndex) override;
+    QString openFileName(QWidget *parent, const QString &title, const QString &dir,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &title, const QString &dir) override;
+    std::optional<QString> text(QWidget *parent, const QString &title, const QString &label,
+                                QLineEdit::EchoMode echo, const QString &initial) override;
+    bool print(QWidget *parent, QPrinter *printer) override;
+};
+
+} // namespace vexa

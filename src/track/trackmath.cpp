@@ -1,0 +1,213 @@
+#include "track/trackmath.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexa {
+
+namespace {
+
+constexpr double DEG = M_PI / 180.0;
+
+double haversine_unit(double lat1, double lon1, double lat2, double lon2)
+{
+    const double p1 = lat1 * DEG;
+    const double p2 = lat2 * DEG;
+    const double dp = (lat2 - lat1) * DEG;
+    const double dl = (lon2 - lon1) * DEG;
+    const double s1 = std::sin(dp / 2.0);
+    const double s2 = std::sin(dl / 2.0);
+    const double a = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
+    return 2.0 * std::asin(std::sqrt(a));
+}
+
+std::optional<double> readCoordinate(const QVariantMap &rec, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const auto it = rec.constFind(QLatin1String(key));
+        if (it == rec.constEnd())
+            continue;
+        bool ok = false;
+        const double v = it->toString().trimmed().toDouble(&ok);
+        if (it->typeId() == QMetaType::Double || it->typeId() == QMetaType::Int ||
+            it->typeId() == QMetaType::LongLong || it->typeId() == QMetaType::Float) {
+            return it->toDouble();
+        }
+        if (!ok)
+            throw BearingError();
+        return v;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+double haversine_km(double lat1, double lon1, double lat2, double lon2)
+{
+    return EARTH_RADIUS_KM * haversine_unit(lat1, lon1, lat2, lon2);
+}
+
+double haversine_m(double lat1, double lon1, double lat2, double lon2)
+{
+    return EARTH_RADIUS_M * haversine_unit(lat1, lon1, lat2, lon2);
+}
+
+double total_km(const Track &track)
+{
+    double sum = 0.0;
+    for (qsizetype i = 1; i < track.size(); ++i) {
+        const TrackPoint &a = track[i - 1];
+        const TrackPoint &b = track[i];
+        sum += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
+    }
+    return sum;
+}
+
+QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
+{
+    QList<WaypointMetrics> out;
+    const qsizetype n = track.size();
+    if (n < 2)
+        return out;
+
+    // Selected notes as (position, indice). `indice` maps to the position of the record that
+    // carries it; under the invariants the two are equal.
+    QHash<int, qsizetype> positionOf;
+    positionOf.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        positionOf.insert(track[i].indice, i);
+
+    struct Sel
+    {
+        qsizetype pos;
+        int indice;
+    };
+    std::vector<Sel> selected;
+    for (qsizetype i = 0; i < n; ++i) {
+        const TrackPoint &p = track[i];
+        const bool counted = positiveNumber(p.waypoint_nota) ||
+                             (p.content && positiveNumber(p.content->waypoint));
+        if (counted)
+            selected.push_back({positionOf.value(p.indice, i), p.indice});
+    }
+    if (selected.empty())
+        return out;
+    std::stable_sort(selected.begin(), selected.end(),
+                     [](const Sel &a, const Sel &b) { return a.pos < b.pos; });
+
+    // Cumulative distance only up to the last selected position.
+    const qsizetype last = selected.back().pos;
+    std::vector<double> cum(static_cast<size_t>(last) + 1, 0.0);
+    for (qsizetype i = 1; i <= last; ++i) {
+        const TrackPoint &a = track[i - 1];
+        const TrackPoint &b = track[i];
+        cum[i] = cum[i - 1] + haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint,
+                                           b.lon_trackpoint);
+    }
+
+    out.reserve(static_cast<qsizetype>(selected.size()));
+    for (size_t k = 0; k < selected.size(); ++k) {
+        WaypointMetrics m;
+        m.idx = selected[k].indice;
+        m.num = static_cast<int>(k) + 1;
+        m.km_prog = cum[selected[k].pos];
+        m.km_parz = k == 0 ? 0.0 : std::max(0.0, m.km_prog - out.back().km_prog);
+        out.append(m);
+    }
+    return out;
+}
+
+double bearing_deg(double lat1, double lon1, double lat2, double lon2)
+{
+    const double p1 = lat1 * DEG;
+    const double p2 = lat2 * DEG;
+    const double dl = (lon2 - lon1) * DEG;
+    const double y = std::sin(dl) * std::cos(p2);
+    const double x = std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl);
+    const double theta = std::atan2(y, x) / DEG;
+    return std::fmod(theta + 360.0, 360.0);
+}
+
+double bearing_deg(const TrackPoint &a, const TrackPoint &b)
+{
+    if (!std::isfinite(a.lat_trackpoint) || !std::isfinite(a.lon_trackpoint) ||
+        !std::isfinite(b.lat_trackpoint) || !std::isfinite(b.lon_trackpoint))
+        throw BearingError();
+    return bearing_deg(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
+}
+
+double bearing_deg(const QVariantMap &a, const QVariantMap &b)
+{
+    const auto latA = readCoordinate(a, {"lat_trackpoint", "lat", "latitude", "y"});
+    const auto lonA = readCoordinate(a, {"lon_trackpoint", "lon", "lng", "longitude", "x"});
+    const auto latB = readCoordinate(b, {"lat_trackpoint", "lat", "latitude", "y"});
+    const auto lonB = readCoordinate(b, {"lon_trackpoint", "lon", "lng", "longitude", "x"});
+    if (!latA || !lonA || !latB || !lonB)
+        throw BearingError();
+    return bearing_deg(*latA, *lonA, *latB, *lonB);
+}
+
+BearingPair bearing_in_out(const Track &track, int idx)
+{
+    const qsizetype n = track.size();
+    if (n < 2 || idx < 0 || idx > n - 1)
+        return {std::nullopt, std::nullopt};
+    if (idx == 0 || idx == n - 1)
+        return {180.0, 0.0};
+    return {bearing_deg(track[idx - 1], track[idx]), bearing_deg(track[idx], track[idx + 1])};
+}
+
+std::optional<int> find_prev_wp_idx(const Track &track, int idx)
+{
+    for (int i = std::min<qsizetype>(idx, track.size()) - 1; i >= 0; --i)
+        if (track[i].isNote())
+            return i;
+    return std::nullopt;
+}
+
+std::optional<int> find_next_wp_idx(const Track &track, int idx)
+{
+    for (qsizetype i = std::max(idx + 1, 0); i < track.size(); ++i)
+        if (track[i].isNote())
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+QList<int> waypoint_indices(const Track &track)
+{
+    QList<int> out;
+    for (qsizetype i = 0; i < track.size(); ++i)
+        if (track[i].isNote())
+            out.append(static_cast<int>(i));
+    return out;
+}
+
+int count_notes(const Track &track)
+{
+    int w = 0;
+    for (const TrackPoint &p : track)
+        w += p.isNote() ? 1 : 0;
+    return w;
+}
+
+void rinumera_waypoints(Track &track)
+{
+    int k = 0;
+    for (TrackPoint &p : track) {
+        if (!p.isNote())
+            continue;
+        ++k;
+        p.waypoint_nota = k;
+        p.note().waypoint = k;
+    }
+}
+
+void reindex(Track &track)
+{
+    for (qsizetype i = 0; i < track.size(); ++i)
+        track[i].indice = static_cast<int>(i);
+}
+
+} // namespace vexa

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "track/trackpoint.h"
+
+#include <QList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+// Distances, bearings and note numbering over the track. Free functions over plain records;
+// none keeps state.
+namespace vexa {
+
+constexpr double EARTH_RADIUS_KM = 6371.0;
+constexpr double EARTH_RADIUS_M = 6371000.0;
+
+// Great-circle (haversine) distance between two positions in decimal degrees.
+double haversine_km(double lat1, double lon1, double lat2, double lon2);
+double haversine_m(double lat1, double lon1, double lat2, double lon2);
+
+// Sum of the haversine distances of consecutive points, km. 0.0 for fewer than 2 points.
+double total_km(const Track &track);
+
+struct WaypointMetrics
+{
+    int idx = 0;          // the note's `indice`
+    int num = 0;          // rank of the note, 1..N in track order
+    double km_prog = 0.0; // cumulative distance along the track, km
+    double km_parz = 0.0; // distance from the previous note, km (0.0 for the first)
+};
+
+// One record per note in track order; empty with fewer than 2 points or no note.
+// A point counts when `waypoint_nota` or `waypoint` is a number (or numeric text) > 0.
+QList<WaypointMetrics> compute_waypoint_metrics(const Track &track);
+
+// Thrown by the bearing when a record has no usable position.
+class BearingError : public std::runtime_error
+{
+public:
+    BearingError() : std::runtime_error("lat/lon mancanti nel punto") {}
+};
+
+// Initial bearing from a to b, degrees in [0, 360), clockwise from north.
+double bearing_deg(double lat1, double lon1, double lat2, double lon2);
+// Throws BearingError when either point has no finite position.
+double bearing_deg(const TrackPoint &a, const TrackPoint &b);
+// Generic records: latitude from lat_trackpoint/lat/latitude/y, longitude from
+// lon_trackpoint/lon/lng/longitude/x, first present wins. Throws BearingError when missing
+// or not a number.
+double bearing_deg(const QVariantMap &a, const QVariantMap &b);
+
+using BearingPair = std::pair<std::optional<double>, std::optional<double>>;
+// (incoming, outgoing) at idx: the two segment directions for an inner point,
+// (180.0, 0.0) at the ends, (null, null) for n < 2 or idx out of range.
+// Throws BearingError when a neighbouring point has no position.
+BearingPair bearing_in_out(const Track &track, int idx);
+
+// Nearest note strictly before / after idx.
+std::optional<int> find_prev_wp_idx(const Track &track, int idx);
+std::optional<int> find_next_wp_idx(const Track &track, int idx);
+
+// Indices of all notes, ascending.
+QList<int> waypoint_indices(const Track &track);
+int count_notes(const Track &track);
+
+// Gives the notes (waypoint_nota not null, 0 included) the numbers 1..N in track order,
+// in both `waypoint_nota` and the `waypoint` copy.
+void rinumera_waypoints(Track &track);
+
+// Restores `indice` = position for every point.
+void reindex(Track &track);
+
+} // namespace vexa

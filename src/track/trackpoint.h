@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace vexa {
+
+// One extra branch of a tulip diagram, in the canvas frame (px from the centre, y down).
+struct Junction
+{
+    QPointF pivot;
+    QPointF punta;
+    double th = 2.0;       // line width, px
+    std::optional<int> rt; // road type 0..4; absent draws no cross ticks
+};
+
+// How a note's `bivio` key was held: documents may store one record or a list, or null.
+enum class BivioForm { Absent, Null, Single, List };
+
+// An icon placed on a tulip diagram.
+struct IconRecord
+{
+    QString file;               // image path
+    double angle = 0.0;         // degrees, clockwise
+    int size = 28;              // stored, not used for drawing
+    bool flipX = false;         // mirrored
+    std::optional<QPointF> pos; // anchor in the canvas frame; absent until first moved
+    QString name;               // base file name
+    QString path;               // read when `file` is empty
+};
+
+// Note content and the rarely present keys of a point. Kept behind a shared pointer so
+// that million-point tracks pay only for a null pointer on plain points, and so that the
+// sheet's rows and canvases edit the very content the track holds.
+struct NoteContent
+{
+    QVariant waypoint;             // invalid: absent; null; or the copy of the note number
+    std::optional<QString> testo;  // absent until the sheet writes ""
+    std::optional<double> cap_hdr; // degrees [0, 360); nullopt is null
+    std::optional<double> cap_km;  // km
+    bool hide_cap_btm = false;
+    BivioForm bivio_form = BivioForm::Absent;
+    QList<Junction> bivio;
+    std::optional<QList<IconRecord>> icone; // absent reads as empty
+    std::optional<QList<IconRecord>> icons; // another name of the icon list; never written
+    // GPX waypoint keys (wpt_*) and voice waypoint keys (audio_*, ha_audio, file_audio,
+    // origine_zip): keyed by their record names, absent unless set by an import.
+    QVariantMap info;
+};
+
+// One entry of `database_traccia`. Positions in decimal degrees (WGS 84); a position that
+// a foreign record lacked is NaN, and bearings refuse it.
+struct TrackPoint
+{
+    int indice = 0;
+    double lat_trackpoint = 0.0;
+    double lon_trackpoint = 0.0;
+    QVariant waypoint_nota; // null for a plain track point; the note number 1..N otherwise
+    int road_type_in = 0;
+    int road_type_out = 0;
+    std::shared_ptr<NoteContent> content; // null until a note key is set
+
+    bool isNote() const { return !waypoint_nota.isNull(); }
+    // Content for writing; created on first use.
+    NoteContent &note();
+    // Content for reading; a shared empty record when none was ever set.
+    const NoteContent &noteView() const;
+    // A deep copy whose note content is no longer shared with this point.
+    TrackPoint detached() const;
+};
+
+using Track = QList<TrackPoint>;
+
+// A null record value (distinct from an absent, invalid QVariant).
+QVariant nullValue();
+
+// The positive integer a record value holds: numbers, and text that reads as a number, > 0.
+// Null, 0, negatives and anything else give nullopt.
+std::optional<int> positiveNumber(const QVariant &value);
+
+} // namespace vexa

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs one test executable in the headless environment its kind needs.
+#   run-test.sh offscreen EXE [args]   widgets and core: offscreen platform
+#   run-test.sh map EXE [args]         real WebGL map: Xvfb, GPU blocklist ignored
+set -u
+mode=$1; shift
+if [ "$(id -u)" -eq 0 ]; then
+    # The web engine refuses to start sandboxed as root; users never run it as root.
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+case "$mode" in
+    offscreen)
+        export QT_QPA_PLATFORM=offscreen
+        exec "$@"
+        ;;
+    map)
+        unset QT_QPA_PLATFORM
+        export QTWEBENGINE_CHROMIUM_FLAGS="--ignore-gpu-blocklist ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
+        exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+        ;;
+    *)
+        echo "run-test.sh: unknown mode $mode" >&2
+        exit 2
+        ;;
+esac

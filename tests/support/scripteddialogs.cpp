@@ -1,0 +1,104 @@
+#include "scripteddialogs.h"
+
+#include <QMetaEnum>
+
+namespace vexa::test {
+
+std::optional<QVariant> ScriptedDialogs::next()
+{
+    if (answers.isEmpty()) {
+        ++unanswered;
+        return std::nullopt;
+    }
+    return answers.takeFirst();
+}
+
+QString ScriptedDialogs::buttonName(QMessageBox::StandardButton b)
+{
+    const QMetaObject &mo = QMessageBox::staticMetaObject;
+    const QMetaEnum e = mo.enumerator(mo.indexOfEnumerator("StandardButtons"));
+    return QString::fromLatin1(e.valueToKey(int(b)));
+}
+
+static QMessageBox::StandardButton escapeButton(QMessageBox::StandardButtons buttons)
+{
+    for (auto b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Close, QMessageBox::Ok})
+        if (buttons.testFlag(b))
+            return b;
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButton ScriptedDialogs::message(QWidget *, QMessageBox::Icon icon, const QString &title,
+                                                     const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    Shown s{QStringLiteral("message"), icon, title, text, {}, {}, {}, {}};
+    for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
+        if (buttons.testFlag(QMessageBox::StandardButton(bit)))
+            s.buttons << buttonName(QMessageBox::StandardButton(bit));
+    if (defaultButton != QMessageBox::NoButton)
+        s.defaultButton = buttonName(defaultButton);
+    shown.append(s);
+    const auto a = next();
+    if (!a || !a->isValid())
+        return escapeButton(buttons);
+    return QMessageBox::StandardButton(a->toInt());
+}
+
+int ScriptedDialogs::custom(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
+                            const QList<Button> &buttons, int defaultIndex)
+{
+    Shown s{QStringLiteral("custom"), icon, title, text, {}, {}, {}, {}};
+    for (const Button &b : buttons)
+        s.buttons << b.text;
+    if (defaultIndex >= 0 && defaultIndex < buttons.size())
+        s.defaultButton = buttons[defaultIndex].text;
+    shown.append(s);
+    const auto a = next();
+    if (!a || !a->isValid())
+        return -1;
+    return a->toInt();
+}
+
+QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &dir,
+                                      const QString &filter)
+{
+    shown.append({QStringLiteral("open"), QMessageBox::NoIcon, title, {}, {}, {}, dir, filter});
+    const auto a = next();
+    return a ? a->toString() : QString();
+}
+
+QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &dir,
+                                      const QString &filter)
+{
+    shown.append({QStringLiteral("save"), QMessageBox::NoIcon, title, {}, {}, {}, dir, filter});
+    const auto a = next();
+    return a ? a->toString() : QString();
+}
+
+QString ScriptedDialogs::existingDirectory(QWidget *, const QString &title, const QString &dir)
+{
+    shown.append({QStringLiteral("dir"), QMessageBox::NoIcon, title, {}, {}, {}, dir, {}});
+    const auto a = next();
+    return a ? a->toString() : QString();
+}
+
+std::optional<QString> ScriptedDialogs::text(QWidget *, const QString &title, const QString &label,
+                                             QLineEdit::EchoMode, const QString &initial)
+{
+    shown.append({QStringLiteral("text"), QMessageBox::NoIcon, title, label, {}, {}, initial, {}});
+    const auto a = next();
+    if (!a || !a->isValid())
+        return std::nullopt;
+    return a->toString();
+}
+
+bool ScriptedDialogs::print(QWidget *, QPrinter *)
+{
+    shown.append({QStringLiteral("print"), QMessageBox::NoIcon, {}, {}, {}, {}, {}, {}});
+    const auto a = next();
+    return a && a->toBool();
+}
+
+} // namespace vexa::test

@@ -1,0 +1,46 @@
+#pragma once
+
+// Test entry points. Every test runs with QStandardPaths in test mode, APPDATA and HOME
+// pointing into a temporary folder, and the program's organisation and application names,
+// so no test reads or writes the user's settings, icon folder or documents.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vexa::test {
+
+// Folder of the shared fixtures (the GPX corpus lives in its corpus/gpx).
+QString sharedDir();
+// A file of tests/data.
+QString dataFile(const QString &name);
+// The folder the programs' resources are laid out in (bin/ of the build).
+QString resourceDir();
+
+// Sets the isolated environment; call before the application object exists.
+void isolateEnvironment(QTemporaryDir &home);
+
+} // namespace vexa::test
+
+#define VEXA_TEST_MAIN_WITH(AppClass, TestObject)                                                  \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QTemporaryDir vexaHome;                                                                    \
+        vexa::test::isolateEnvironment(vexaHome);                                                  \
+        AppClass app(argc, argv);                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));                            \
+        QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));                        \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// Core tests: QtCore and QtGui only (painting into images works offscreen).
+#define VEXA_CORE_TEST_MAIN(TestObject) VEXA_TEST_MAIN_WITH(QGuiApplication, TestObject)
+// Widget and map tests (include <QApplication> first; they link the widget library).
+#define VEXA_GUI_TEST_MAIN(TestObject) VEXA_TEST_MAIN_WITH(QApplication, TestObject)
