@@ -1,0 +1,110 @@
+#include "map/outsideviewers.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QUrlQuery>
+#include <QXmlStreamWriter>
+
+namespace vexa::outsideviewers {
+
+namespace {
+
+QUrl storedUrl(QSettings &settings, const char *key, const QUrl &fallback)
+{
+    const QUrl url(settings.value(QLatin1String(key)).toString().trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() ? url : fallback;
+}
+
+} // namespace
+
+ViewerAddresses ViewerAddresses::fromSettings()
+{
+    QSettings settings;
+    ViewerAddresses out;
+    out.wayback = storedUrl(settings, WAYBACK_KEY, out.wayback);
+    out.gmaps = storedUrl(settings, GMAPS_KEY, out.gmaps);
+    return out;
+}
+
+QString number(double v)
+{
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
+}
+
+QUrl waybackUrl(const QUrl &base, double lng, double lat)
+{
+    QUrl url = base;
+    url.setPath(QStringLiteral("/wayback/"));
+    url.setQuery(QString());
+    // The viewer reads the commas of its fragment percent-encoded.
+    url.setFragment(QStringLiteral("mapCenter=") % number(lng) % QStringLiteral("%2C") % number(lat)
+                        % QStringLiteral("%2C17"),
+                    QUrl::StrictMode);
+    return url;
+}
+
+QUrl gmapsUrl(const QUrl &base, double lng, double lat)
+{
+    QUrl url = base;
+    url.setPath(QStringLiteral("/maps/search/"));
+    url.setFragment(QString());
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("api"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("query"), number(lat) % QLatin1Char(',') % number(lng));
+    url.setQuery(query);
+    return url;
+}
+
+QString copyText(double lng, double lat)
+{
+    return QString::number(lat, 'f', 6) % QLatin1Char(',') % QString::number(lng, 'f', 6);
+}
+
+QByteArray cursorKml(double lng, double lat)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.writeStartDocument(QStringLiteral("1.0"));
+    w.writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
+    w.writeStartElement(QStringLiteral("kml"));
+    w.writeStartElement(QStringLiteral("Document"));
+    w.writeTextElement(QStringLiteral("name"), QStringLiteral("Vexa Cursor"));
+    w.writeStartElement(QStringLiteral("LookAt"));
+    w.writeTextElement(QStringLiteral("longitude"), number(lng));
+    w.writeTextElement(QStringLiteral("latitude"), number(lat));
+    w.writeTextElement(QStringLiteral("range"), QStringLiteral("2000"));
+    w.writeTextElement(QStringLiteral("tilt"), QStringLiteral("0"));
+    w.writeTextElement(QStringLiteral("heading"), QStringLiteral("0"));
+    w.writeEndElement(); // LookAt
+    w.writeStartElement(QStringLiteral("Placemark"));
+    w.writeTextElement(QStringLiteral("name"), QStringLiteral("Cursor"));
+    w.writeStartElement(QStringLiteral("Point"));
+    w.writeTextElement(QStringLiteral("coordinates"),
+                       number(lng) % QLatin1Char(',') % number(lat) % QStringLiteral(",0"));
+    w.writeEndElement(); // Point
+    w.writeEndElement(); // Placemark
+    w.writeEndElement(); // Document
+    w.writeEndElement(); // kml
+    w.writeEndDocument();
+    return out;
+}
+
+QString writeCursorKml(double lng, double lat, QString *error)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vexa_cursor_XXXXXX.kml"));
+    file.setAutoRemove(false);
+    const QByteArray text = cursorKml(lng, lat);
+    if (!file.open() || file.write(text) != text.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        if (!file.fileName().isEmpty())
+            file.remove();
+        return {};
+    }
+    return file.fileName();
+}
+
+} // namespace vexa::outsideviewers
