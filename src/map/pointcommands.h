@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -19,7 +20,7 @@
 class QMenu;
 class QShortcut;
 class QTimer;
-class QWidget;
+
 
 namespace vexa {
 
