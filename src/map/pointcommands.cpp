@@ -97,13 +97,6 @@ void PointCommands::showNotice(const pointedit::Notice &notice)
     m_dialogs.message(m_window, boxIcon(notice.icon), notice.title, notice.text, QMessageBox::Ok);
 }
 
-void PointCommands::refreshNotesLater(std::optional<int> scrollTarget)
-{
-    QTimer::singleShot(0, this, [this, target = scrollTarget.value_or(-1)] {
-        Q_EMIT notesRefreshRequested(target);
-    });
-}
-
 void PointCommands::finish(const pointedit::EditOutcome &out, Edit kind)
 {
     if (out.notice)
@@ -115,9 +108,8 @@ void PointCommands::finish(const pointedit::EditOutcome &out, Edit kind)
     }
     if (out.noteNumber)
         Q_EMIT noteAdded(*out.noteNumber);
-    Q_EMIT trackEdited(kind);
+    Q_EMIT trackEdited(kind, out.scrollTarget.value_or(-1));
     Q_EMIT actionStatus(out.status);
-    refreshNotesLater(out.scrollTarget);
 }
 
 // --- waypoints -------------------------------------------------------------------------------
@@ -249,10 +241,9 @@ void PointCommands::_on_move_target_json(const QVariant &result)
             return;
         }
         const pointedit::EditOutcome out = pointedit::muovi_punto_a(self->m_track, i, *target);
-        Q_EMIT self->trackEdited(Edit::Points);
+        Q_EMIT self->trackEdited(Edit::Points, *i);
         if (!self)
             return;
-        self->refreshNotesLater(out.scrollTarget);
         // Issued after the track was sent, so the page already holds the moved point.
         self->m_page.run(reselectScript(*i));
         self->termina_muovi_punto(true);
@@ -475,8 +466,7 @@ void PointCommands::_apply_track_correction(const QJsonObject &result)
     const trackcorrection::Applied applied = trackcorrection::apply(m_track, result);
     if (!applied.changed)
         return;
-    Q_EMIT trackEdited(Edit::Points);
-    refreshNotesLater(applied.scrollTarget);
+    Q_EMIT trackEdited(Edit::Points, applied.scrollTarget.value_or(-1));
     const QString done = m_correctionLabels.contains(QStringLiteral("done"))
                              ? m_correctionLabels.value(QStringLiteral("done"))
                              : Catalogue::instance().trackCorrectionText().value(QStringLiteral("done"));

@@ -97,12 +97,10 @@ Q_SIGNALS:
     void actionStatus(const QString &text);
     // A plain status message; 0 keeps it until replaced, an empty text clears the line.
     void plainStatus(const QString &text, int timeoutMs);
-    // The track changed: set the modified flag and refresh the header, menus and map (sending
-    // the track ends a running correction through _stop_track_correction). Emitted at once.
-    void trackEdited(vexa::PointCommands::Edit kind);
-    // Rebuild the sheet, scrolling to the note of `scrollTarget` (-1: none). Emitted after the
-    // current event, so the map and header refresh come first.
-    void notesRefreshRequested(int scrollTarget);
+    // The track changed: set the modified flag and refresh the header, menus and map at once
+    // (sending the track ends a running correction through _stop_track_correction), then the
+    // sheet after the current event, scrolled to the note of `scrollTarget` (-1: none).
+    void trackEdited(vexa::PointCommands::Edit kind, int scrollTarget);
     // A new waypoint became note `noteNumber`: it is the recent and the current note.
     void noteAdded(int noteNumber);
     // The tulip OUT vector selection must be cleared.
@@ -113,7 +111,6 @@ private:
     void showNotice(const pointedit::Notice &notice);
     // Reports a command's outcome: the refusal, or the edit, its status and the sheet refresh.
     void finish(const pointedit::EditOutcome &out, Edit kind);
-    void refreshNotesLater(std::optional<int> scrollTarget);
     void startMoveMode();
     void correctionTick();
     void correctionAnswer(quint64 serial, const QVariant &answer);

@@ -56,15 +56,15 @@ struct Harness
             opened << url;
             return true;
         });
-        QObject::connect(cmds.get(), &PointCommands::trackEdited, [this](PointCommands::Edit kind) {
+        QObject::connect(cmds.get(), &PointCommands::trackEdited, [this](PointCommands::Edit kind, int scroll) {
             edits << kind;
+            refreshes << scroll;
             page.log.append({QStringLiteral("owner"), QStringLiteral("loadTrack"), {}});
             cmds->_stop_track_correction();
         });
         QObject::connect(cmds.get(), &PointCommands::actionStatus, [this](const QString &s) { actions << s; });
         QObject::connect(cmds.get(), &PointCommands::plainStatus,
                          [this](const QString &s, int ms) { plain.append({s, ms}); });
-        QObject::connect(cmds.get(), &PointCommands::notesRefreshRequested, [this](int i) { refreshes << i; });
         QObject::connect(cmds.get(), &PointCommands::noteAdded, [this](int n) { notesAdded << n; });
         QObject::connect(cmds.get(), &PointCommands::vectorSelectionClearRequested, [this] { ++vectorClears; });
     }
@@ -137,8 +137,6 @@ private Q_SLOTS:
         QCOMPARE(h.edits, QList<PointCommands::Edit>{PointCommands::Edit::Notes});
         QCOMPARE(h.notesAdded, QList<int>{2});
         QCOMPARE(h.actions, QStringList{"Aggiunto waypoint sul punto 2"});
-        QVERIFY(h.refreshes.isEmpty()); // the sheet waits for the current event to finish
-        QCoreApplication::processEvents();
         QCOMPARE(h.refreshes, QList<int>{2});
         QCOMPARE(vexa::test::roadsOf(h.track), QStringLiteral("0:3 0:0 3:3 3:0"));
     }
@@ -327,7 +325,6 @@ private Q_SLOTS:
         QCOMPARE(h.page.count(QStringLiteral("run"), QStringLiteral("features:[]")), 0);
         QVERIFY(!h.cmds->moveModeActive());
         QCOMPARE(h.actions.last(), QStringLiteral("Spostato punto 1"));
-        QCoreApplication::processEvents();
         QCOMPARE(h.refreshes, QList<int>{1});
     }
 
@@ -428,7 +425,6 @@ private Q_SLOTS:
         QCOMPARE(h.track[2].lon_trackpoint, 7.1);
         QCOMPARE(h.edits, QList<PointCommands::Edit>{PointCommands::Edit::Points});
         QCOMPARE(h.actions.last(), label("done"));
-        QCoreApplication::processEvents();
         QCOMPARE(h.refreshes, QList<int>{2});
     }
 
