@@ -12,9 +12,12 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace vexa {
 
@@ -303,6 +306,38 @@ void PointCommands::aggiungi_punto_su_linea()
 
 // --- map menu and outside viewers ------------------------------------------------------------
 
+void PointCommands::setMapView(QWidget *view)
+{
+    m_mapView = view;
+    if (!m_filterInstalled && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_filterInstalled = true;
+    }
+}
+
+bool PointCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (!m_mapView || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease))
+        return QObject::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (!widget || mouse->button() != Qt::RightButton ||
+        (widget != m_mapView && !m_mapView->isAncestorOf(widget)))
+        return QObject::eventFilter(watched, event);
+
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        m_rightPress = global; // seen again as it bubbles up to the parents: same position
+        return QObject::eventFilter(watched, event);
+    }
+    const std::optional<QPoint> press = std::exchange(m_rightPress, std::nullopt);
+    if (!press || !isMenuClick(*press, global))
+        return QObject::eventFilter(watched, event); // a right drag pans or tilts the map
+    _menu_mappa(m_mapView->mapFromGlobal(global));
+    return true;
+}
+
 bool PointCommands::isMenuClick(const QPoint &press, const QPoint &release)
 {
     const QPoint d = release - press;
@@ -336,7 +371,7 @@ void PointCommands::_menu_mappa(const QPoint &pos)
 {
     m_lastCtxPos = pos;
     QWidget *anchor = m_mapView ? m_mapView.data() : m_window.data();
-    QMenu *menu = buildMapMenu(m_window);
+    QMenu *menu = buildMapMenu(m_window ? m_window.data() : anchor);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(anchor ? anchor->mapToGlobal(pos) : pos);
 }

@@ -52,8 +52,9 @@ public:
     // The owner bumps a generation whenever it replaces the track whole (load, thinning); a
     // correction started on another generation ends at its next tick.
     void setTrackGeneration(std::function<quint64()> generation) { m_generation = std::move(generation); }
-    // The widget the map menu positions are relative to (the web view).
-    void setMapView(QWidget *view) { m_mapView = view; }
+    // The web view: the map menu opens on a short right click on it or any widget inside it,
+    // and its positions are in its coordinates. Watches the whole application's mouse events.
+    void setMapView(QWidget *view);
     // Opens an address in the browser or a file with its default program (QDesktopServices).
     void setOpener(std::function<bool(const QUrl &)> opener) { m_open = std::move(opener); }
 
@@ -91,6 +92,8 @@ public:
     void _apply_track_correction(const QJsonObject &result);
     bool correctionRunning() const { return m_correctionTimer != nullptr; }
     QTimer *correctionTimer() const { return m_correctionTimer; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // The status line's action form (file name — points — text).
@@ -138,6 +141,8 @@ private:
     QString m_lastStage;
 
     std::optional<QPoint> m_lastCtxPos;
+    std::optional<QPoint> m_rightPress; // global position of a right press over the map
+    bool m_filterInstalled = false;
 };
 
 } // namespace vexa

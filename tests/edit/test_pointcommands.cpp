@@ -583,6 +583,43 @@ private Q_SLOTS:
         QCOMPARE(h.plain.last(), qMakePair(QStringLiteral("Coordinate copiate: 45.123457,7.654321"), 3000));
     }
 
+    // A right click on a widget inside the map view opens the menu where it was released.
+    void rightClickOpensMenu_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("4 px apart") << QPoint(4, 0) << int(Qt::RightButton) << true;
+        QTest::newRow("5 px apart") << QPoint(0, 5) << int(Qt::RightButton) << false;
+        QTest::newRow("left button") << QPoint(0, 0) << int(Qt::LeftButton) << false;
+    }
+    void rightClickOpensMenu()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(int, button);
+        QFETCH(bool, menu);
+        Harness h(QStringLiteral("n p n"));
+        h.window.resize(400, 300);
+        auto *view = new QWidget(&h.window);
+        view->setGeometry(50, 40, 300, 200);
+        auto *inner = new QWidget(view);
+        inner->setGeometry(10, 10, 200, 150);
+        h.cmds->setMapView(view);
+        h.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+
+        const QPoint press(30, 30);
+        QTest::mousePress(inner, Qt::MouseButton(button), {}, press);
+        QTest::mouseRelease(inner, Qt::MouseButton(button), {}, press + offset);
+        if (menu)
+            QCOMPARE(h.cmds->lastContextPos(), std::optional<QPoint>(inner->mapTo(view, press + offset)));
+        else
+            QVERIFY(!h.cmds->lastContextPos());
+        QCOMPARE(h.window.findChild<QMenu *>() != nullptr, menu);
+        if (QMenu *m = h.window.findChild<QMenu *>())
+            m->close();
+    }
+
     void shortRightClick_data()
     {
         QTest::addColumn<QPoint>("release");
