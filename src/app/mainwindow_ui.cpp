@@ -185,6 +185,9 @@ void MainWindow::_build_note_list(QVBoxLayout *column)
     note_v->setContentsMargins(0, 0, 0, 0);
     note_v->setSpacing(0);
     note_scroll->setWidget(note_root);
+    // No background of its own: the right panel's white shows through.
+    note_scroll->viewport()->setAutoFillBackground(false);
+    note_root->setAutoFillBackground(false);
     column->addWidget(note_scroll, 1);
 }
 
@@ -232,6 +235,9 @@ void MainWindow::_build_icon_tabs(QVBoxLayout *column)
         auto *flow = new FlowLayout(sp, sp, 6);
         content->setLayout(flow);
         scroll->setWidget(content);
+        // The tab pane's own colour shows through the page.
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
         const int idx = tabs->addTab(scroll, t(Catalogue::tabKeys().value(prefix)));
         _tabs_idx.insert(prefix, idx);
         _idx_to_tab_prefix.insert(idx, prefix);
