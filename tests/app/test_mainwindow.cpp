@@ -579,6 +579,8 @@ private Q_SLOTS:
 
         QCOMPARE(w.current_lang, lang);
         QCOMPARE(store().value(vexa::setting::LANG).toString(), lang);
+        QCOMPARE(w.lang_group->checkedAction(), lang == QLatin1String("es") ? w.act_lang_es : w.act_lang_it);
+        QVERIFY(!w.act_lang_en->isChecked());
         QCOMPARE(w.menu_file->title(), fileMenu);
         QCOMPARE(w.act_importa_recorder->text(), importEntry);
         QCOMPARE(w.tabs->tabText(w._tabs_idx.value(QLatin1Char('s'))), signsTab);
