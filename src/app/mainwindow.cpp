@@ -280,9 +280,9 @@ bool MainWindow::warning_chiudiSovrascrivi()
                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     switch (answer) {
     case QMessageBox::Yes:
-        // A cancelled or failed save still lets the caller go on: the changes are dropped.
-        salva_roadbook();
-        return true;
+        // A cancelled file dialog lets the caller go on and the changes are dropped. A failed
+        // save does not: going on would throw away the work the user just asked to keep.
+        return salva_roadbook() != SaveOutcome::Failed;
     case QMessageBox::No:
         return true;
     default:

@@ -237,7 +237,8 @@ public:
     void aggiorna_status(const QString &azione);
     // Status line, plain message; timeoutMs 0 keeps it until replaced.
     void show_status(const QString &text, int timeoutMs = 0);
-    // The unsaved-changes prompt: true when the caller may go on.
+    // The unsaved-changes prompt: true when the caller may go on (Yes and a save that did not
+    // fail, or No); false on Cancel, on closing the box, and when the save failed.
     bool warning_chiudiSovrascrivi();
     void close_program();
     void _open_pdf(const QString &filename);
@@ -289,7 +290,11 @@ public:
     // ---- Files
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
-    void salva_roadbook();
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    // Saves the roadbook, asking for the file, and says how it ended: the unsaved-changes
+    // prompt goes on after a save or a cancelled file dialog, but not after a failed save.
+    // Virtual so the prompt's handling of each outcome can be exercised on its own.
+    virtual SaveOutcome salva_roadbook();
 
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).

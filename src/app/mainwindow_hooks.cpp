@@ -44,7 +44,7 @@ void MainWindow::termina_muovi_punto() {}
 // ==== Files ====
 
 void MainWindow::_connect_files() {}
-void MainWindow::salva_roadbook() {}
+MainWindow::SaveOutcome MainWindow::salva_roadbook() { return SaveOutcome::Cancelled; }
 
 // ==== end Files ====
 

@@ -1,6 +1,9 @@
 #include "app/catalogue.h"
 #include "testmain.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -53,6 +56,20 @@ private Q_SLOTS:
                 QVERIFY2(Catalogue::format(text, params).has_value(), qPrintable(lang + QLatin1Char(' ') + key));
             }
         }
+    }
+
+    void languagesHoldTheSameKeys()
+    {
+        QFile f(QStringLiteral(":/vexa/i18n/catalogue.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(f.readAll(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject texts = root.value(QStringLiteral("texts")).toObject();
+        QCOMPARE(texts.keys(), (QStringList{"en", "es", "it"}));
+        const QStringList en = texts.value(QStringLiteral("en")).toObject().keys();
+        for (const QString &lang : {"it", "es"})
+            QCOMPARE(texts.value(lang).toObject().keys(), en);
     }
 
     void keysTheProgramUsesExist()

@@ -119,7 +119,25 @@ QImage patternImage(int w, int h)
     return img;
 }
 
+// A window whose roadbook save ends as the test says.
+class SaveScripted : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+    SaveOutcome outcome = SaveOutcome::Saved;
+    int saves = 0;
+    SaveOutcome salva_roadbook() override
+    {
+        ++saves;
+        if (outcome == SaveOutcome::Saved)
+            file_modificato_flag = false;
+        return outcome;
+    }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(MainWindow::SaveOutcome)
 
 class TestMainWindow : public QObject
 {
@@ -486,6 +504,34 @@ private Q_SLOTS:
         QCOMPARE(questionsAsked(dialogs), questions);
         // A refused close changes nothing else.
         QCOMPARE(w.file_modificato_flag, modified);
+    }
+
+    void closeAfterYes_data()
+    {
+        QTest::addColumn<MainWindow::SaveOutcome>("outcome");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("saved") << MainWindow::SaveOutcome::Saved << true;
+        QTest::newRow("save dialog cancelled") << MainWindow::SaveOutcome::Cancelled << true;
+        // Closing after a failed save would lose the work the user asked to keep.
+        QTest::newRow("save failed") << MainWindow::SaveOutcome::Failed << false;
+    }
+    void closeAfterYes()
+    {
+        QFETCH(MainWindow::SaveOutcome, outcome);
+        QFETCH(bool, closes);
+        ScriptedDialogs dialogs;
+        SaveScripted w(&dialogs, nullptr, options());
+        w.outcome = outcome;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.file_modificato_flag = true;
+        dialogs.answerButton(QMessageBox::Yes);
+        w.act_exit->trigger();
+        QCOMPARE(w.saves, 1);
+        QCOMPARE(questionsAsked(dialogs), 1);
+        QCOMPARE(w.isVisible(), !closes);
+        if (!closes)
+            QVERIFY(w.file_modificato_flag);
     }
 
     void oneQuestionPerCloseRequest()
