@@ -241,6 +241,8 @@ void MainWindow::aggiorna_km_totali()
 
 void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int> scrollIdx)
 {
+    if (kind != RefreshKind::PointEdit)
+        ++track_generation; // the track was replaced whole
     num_punti_traccia = int(database_traccia.size());
     aggiorna_km_totali();
     note_totali = count_notes(database_traccia);

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QMediaPlayer;
 class QMenu;
+class QPoint;
 class QScrollArea;
 class QSoundEffect;
 class QTabWidget;
@@ -40,6 +41,8 @@ namespace vexa {
 
 class Dialogs;
 class FlowLayout;
+class MapPage;
+class PointCommands;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
 enum class RefreshKind {
@@ -281,11 +284,29 @@ public:
     void _load_tab_icons(QChar prefix);
     void _init_tab_shortcuts(QChar prefix, QWidget *content);
 
-    // ---- Point editing
+    // ---- Point editing (the logic lives in PointCommands)
     // Connects the Edit points entries (called once, after the menus are built).
     void _connect_points();
+    // Builds the point commands over the map page once it exists; `view` is the web view the
+    // map menu opens over. Until then the Edit points entries do nothing.
+    void _connect_points_to_map(MapPage &page, QWidget *view);
+    PointCommands *point_commands = nullptr;
+    // Bumped whenever the track is replaced whole (load, thinning, inversion, open), so a
+    // correction started on the old track ends; an edit in place keeps it.
+    quint64 track_generation = 0;
+    void aggiungi_waypoint();
+    void trasforma_waypoint_in_trackpoint();
+    void cancella_punto();
+    void muovi_punto();
+    void aggiungi_punto_intermedio();
+    void aggiungi_punto_su_linea();
     // Ends move mode and any track section correction in progress.
-    void termina_muovi_punto();
+    void termina_muovi_punto(bool mantieni_selezione = false);
+    bool _move_mode_active() const;
+    void _menu_mappa(const QPoint &pos);
+    void _start_track_correction();
+    // Run first by invia_traccia_a_mappa: every change of the track shown ends a correction.
+    void _stop_track_correction();
 
     // ---- Files
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).

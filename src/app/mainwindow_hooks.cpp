@@ -34,13 +34,6 @@ void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
 
 // ==== end Sheet ====
 
-// ==== Point editing ====
-
-void MainWindow::_connect_points() {}
-void MainWindow::termina_muovi_punto() {}
-
-// ==== end Point editing ====
-
 // ==== Files ====
 
 void MainWindow::_connect_files() {}
