@@ -19,8 +19,7 @@ void MainWindow::_connect_points()
         {act_cancella_punto, &MainWindow::cancella_punto},
     };
     for (const auto &[action, slot] : entries)
-        if (action)
-            connect(action, &QAction::triggered, this, slot);
+        if (action) connect(action, &QAction::triggered, this, slot);
 }
 
 void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
@@ -32,8 +31,7 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
         openUrl(url);
         return true;
     });
-    if (view)
-        point_commands->setMapView(view);
+    if (view) point_commands->setMapView(view);
 
     connect(point_commands, &PointCommands::actionStatus, this, &MainWindow::aggiorna_status);
     connect(point_commands, &PointCommands::plainStatus, this,
@@ -53,44 +51,37 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
 
 void MainWindow::aggiungi_waypoint()
 {
-    if (point_commands)
-        point_commands->aggiungi_waypoint();
+    if (point_commands) point_commands->aggiungi_waypoint();
 }
 
 void MainWindow::trasforma_waypoint_in_trackpoint()
 {
-    if (point_commands)
-        point_commands->trasforma_waypoint_in_trackpoint();
+    if (point_commands) point_commands->trasforma_waypoint_in_trackpoint();
 }
 
 void MainWindow::cancella_punto()
 {
-    if (point_commands)
-        point_commands->cancella_punto();
+    if (point_commands) point_commands->cancella_punto();
 }
 
 void MainWindow::muovi_punto()
 {
-    if (point_commands)
-        point_commands->muovi_punto();
+    if (point_commands) point_commands->muovi_punto();
 }
 
 void MainWindow::aggiungi_punto_intermedio()
 {
-    if (point_commands)
-        point_commands->aggiungi_punto_intermedio();
+    if (point_commands) point_commands->aggiungi_punto_intermedio();
 }
 
 void MainWindow::aggiungi_punto_su_linea()
 {
-    if (point_commands)
-        point_commands->aggiungi_punto_su_linea();
+    if (point_commands) point_commands->aggiungi_punto_su_linea();
 }
 
 void MainWindow::termina_muovi_punto(bool mantieni_selezione)
 {
-    if (point_commands)
-        point_commands->termina_muovi_punto(mantieni_selezione);
+    if (point_commands) point_commands->termina_muovi_punto(mantieni_selezione);
 }
 
 bool MainWindow::_move_mode_active() const
@@ -100,20 +91,17 @@ bool MainWindow::_move_mode_active() const
 
 void MainWindow::_menu_mappa(const QPoint &pos)
 {
-    if (point_commands)
-        point_commands->_menu_mappa(pos);
+    if (point_commands) point_commands->_menu_mappa(pos);
 }
 
 void MainWindow::_start_track_correction()
 {
-    if (point_commands)
-        point_commands->_start_track_correction();
+    if (point_commands) point_commands->_start_track_correction();
 }
 
 void MainWindow::_stop_track_correction()
 {
-    if (point_commands)
-        point_commands->_stop_track_correction();
+    if (point_commands) point_commands->_stop_track_correction();
 }
 
 } // namespace vexa

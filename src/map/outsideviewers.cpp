@@ -39,8 +39,8 @@ QUrl waybackUrl(const QUrl &base, double lng, double lat)
     url.setPath(QStringLiteral("/wayback/"));
     url.setQuery(QString());
     // The viewer reads the commas of its fragment percent-encoded.
-    url.setFragment(QStringLiteral("mapCenter=") % number(lng) % QStringLiteral("%2C") % number(lat)
-                        % QStringLiteral("%2C17"),
+    url.setFragment(QStringLiteral("mapCenter=") % number(lng) % QStringLiteral("%2C") % number(lat) %
+                        QStringLiteral("%2C17"),
                     QUrl::StrictMode);
     return url;
 }
@@ -98,10 +98,8 @@ QString writeCursorKml(double lng, double lat, QString *error)
     file.setAutoRemove(false);
     const QByteArray text = cursorKml(lng, lat);
     if (!file.open() || file.write(text) != text.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        if (!file.fileName().isEmpty())
-            file.remove();
+        if (error) *error = file.errorString();
+        if (!file.fileName().isEmpty()) file.remove();
         return {};
     }
     return file.fileName();

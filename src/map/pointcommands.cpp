@@ -26,28 +26,27 @@ namespace {
 constexpr int POLL_MS = 150;
 constexpr int COPY_STATUS_MS = 3000;
 
-const QString MOVE_MODE_TEXT = QStringLiteral(
-    "Modalità Muovi punto attiva — clicca nuova posizione o premi Invio per annullare.");
+const QString MOVE_MODE_TEXT =
+    QStringLiteral("Modalità Muovi punto attiva — clicca nuova posizione o premi Invio per annullare.");
 
 const QString READ_MOVE_TARGET =
     QStringLiteral("(function(){var t=window.readMoveTarget();return t?JSON.stringify(t):null})()");
 const QString MOVE_MODE_STOP = QStringLiteral("window.moveModeStop && window.moveModeStop()");
-const QString CLEAR_SELECTED_POINT = QStringLiteral(
-    "(()=>{const s=map.getSource('selected-point'); "
-    "if(s){s.setData({type:'FeatureCollection',features:[]});}})()");
-const QString READ_CURSOR = QStringLiteral(
-    "(function(){ try{return window.readCursorLngLat? window.readCursorLngLat(): null;}"
-    "catch(e){return null;} })()");
+const QString CLEAR_SELECTED_POINT =
+    QStringLiteral("(()=>{const s=map.getSource('selected-point'); "
+                   "if(s){s.setData({type:'FeatureCollection',features:[]});}})()");
+const QString READ_CURSOR =
+    QStringLiteral("(function(){ try{return window.readCursorLngLat? window.readCursorLngLat(): null;}"
+                   "catch(e){return null;} })()");
 
 // Puts feature i of 'track-points' alone into 'selected-point' (the moved point stays selected)
 // and forgets the move target. Only an integer the program computed goes into the text.
 QString reselectScript(int i)
 {
-    return QStringLiteral(
-               "(function(i){try{var s=map.getSource('track-points');var d=s&&s._data;"
-               "var f=d&&d.features&&d.features[i];var sel=map.getSource('selected-point');"
-               "if(f&&sel){sel.setData({type:'FeatureCollection',features:[f]});}}catch(e){}"
-               "if(window.clearMoveTarget){window.clearMoveTarget();}})(%1)")
+    return QStringLiteral("(function(i){try{var s=map.getSource('track-points');var d=s&&s._data;"
+                          "var f=d&&d.features&&d.features[i];var sel=map.getSource('selected-point');"
+                          "if(f&&sel){sel.setData({type:'FeatureCollection',features:[f]});}}catch(e){}"
+                          "if(window.clearMoveTarget){window.clearMoveTarget();}})(%1)")
         .arg(i);
 }
 
@@ -78,8 +77,7 @@ QMessageBox::Icon boxIcon(pointedit::Notice::Icon icon)
 
 } // namespace
 
-PointCommands::PointCommands(Track &track, MapPage &page, Dialogs &dialogs, QWidget *window,
-                             QObject *parent)
+PointCommands::PointCommands(Track &track, MapPage &page, Dialogs &dialogs, QWidget *window, QObject *parent)
     : QObject(parent), m_track(track), m_page(page), m_dialogs(dialogs), m_window(window),
       m_open([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
@@ -102,15 +100,12 @@ void PointCommands::showNotice(const pointedit::Notice &notice)
 
 void PointCommands::finish(const pointedit::EditOutcome &out, Edit kind)
 {
-    if (out.notice)
-        showNotice(*out.notice);
+    if (out.notice) showNotice(*out.notice);
     if (!out.changed) {
-        if (!out.status.isEmpty())
-            Q_EMIT actionStatus(out.status);
+        if (!out.status.isEmpty()) Q_EMIT actionStatus(out.status);
         return;
     }
-    if (out.noteNumber)
-        Q_EMIT noteAdded(*out.noteNumber);
+    if (out.noteNumber) Q_EMIT noteAdded(*out.noteNumber);
     Q_EMIT trackEdited(kind, out.scrollTarget.value_or(-1));
     Q_EMIT actionStatus(out.status);
 }
@@ -121,24 +116,20 @@ void PointCommands::aggiungi_waypoint()
 {
     Q_EMIT vectorSelectionClearRequested();
     termina_muovi_punto();
-    if (m_track.isEmpty())
-        return;
+    if (m_track.isEmpty()) return;
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (self)
-            self->finish(pointedit::aggiungi_waypoint(self->m_track, i), Edit::Notes);
+        if (self) self->finish(pointedit::aggiungi_waypoint(self->m_track, i), Edit::Notes);
     });
 }
 
 void PointCommands::trasforma_waypoint_in_trackpoint()
 {
     termina_muovi_punto();
-    if (m_track.isEmpty())
-        return;
+    if (m_track.isEmpty()) return;
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (self)
-            self->finish(pointedit::trasforma_waypoint_in_trackpoint(self->m_track, i), Edit::Notes);
+        if (self) self->finish(pointedit::trasforma_waypoint_in_trackpoint(self->m_track, i), Edit::Notes);
     });
 }
 
@@ -151,8 +142,7 @@ void PointCommands::cancella_punto()
     }
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (!self)
-            return;
+        if (!self) return;
         if (const auto refusal = pointedit::cancella_punto_refusal(self->m_track, i)) {
             Q_EMIT self->actionStatus(*refusal);
             return;
@@ -160,8 +150,7 @@ void PointCommands::cancella_punto()
         const pointedit::Notice q = pointedit::cancella_punto_question();
         const auto answer = self->m_dialogs.message(self->m_window, boxIcon(q.icon), q.title, q.text,
                                                     QMessageBox::Yes | QMessageBox::No);
-        if (!self || answer != QMessageBox::Yes)
-            return;
+        if (!self || answer != QMessageBox::Yes) return;
         self->finish(pointedit::cancella_punto(self->m_track, *i), Edit::Points);
     });
 }
@@ -176,15 +165,13 @@ void PointCommands::muovi_punto()
     }
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (!self)
-            return;
+        if (!self) return;
         // Only checks that a point is selected: the point that moves is the one selected when
         // the target arrives.
         if (!self->inTrack(i)) {
-            self->m_dialogs.message(self->m_window, QMessageBox::Information,
-                                    QStringLiteral("Seleziona un punto"),
-                                    QStringLiteral("Clicca un punto sulla mappa (giallo) e riprova M."),
-                                    QMessageBox::Ok);
+            self->m_dialogs.message(
+                self->m_window, QMessageBox::Information, QStringLiteral("Seleziona un punto"),
+                QStringLiteral("Clicca un punto sulla mappa (giallo) e riprova M."), QMessageBox::Ok);
             return;
         }
         self->startMoveMode();
@@ -214,14 +201,12 @@ void PointCommands::startMoveMode()
 
 void PointCommands::_move_poll()
 {
-    if (m_moveBusy || !m_moveActive)
-        return;
+    if (m_moveBusy || !m_moveActive) return;
     m_moveBusy = true;
     QPointer<PointCommands> self(this);
     const quint64 session = m_moveSession;
     m_page.run(READ_MOVE_TARGET, [self, session](const QVariant &result) {
-        if (self && self->m_moveActive && self->m_moveSession == session)
-            self->_on_move_target_json(result);
+        if (self && self->m_moveActive && self->m_moveSession == session) self->_on_move_target_json(result);
     });
 }
 
@@ -236,8 +221,7 @@ void PointCommands::_on_move_target_json(const QVariant &result)
     const quint64 session = m_moveSession;
     m_page.selectedIndex([self, session, target](std::optional<int> i) {
         // A move that was ended while the selection was read moves nothing.
-        if (!self || !self->m_moveActive || self->m_moveSession != session)
-            return;
+        if (!self || !self->m_moveActive || self->m_moveSession != session) return;
         if (!self->inTrack(i)) {
             // The target stays set in the page: later ticks retry until a point is selected.
             self->m_moveBusy = false;
@@ -245,8 +229,7 @@ void PointCommands::_on_move_target_json(const QVariant &result)
         }
         const pointedit::EditOutcome out = pointedit::muovi_punto_a(self->m_track, i, *target);
         Q_EMIT self->trackEdited(Edit::Points, *i);
-        if (!self)
-            return;
+        if (!self) return;
         // Issued after the track was sent, so the page already holds the moved point.
         self->m_page.run(reselectScript(*i));
         self->termina_muovi_punto(true);
@@ -257,8 +240,7 @@ void PointCommands::_on_move_target_json(const QVariant &result)
 void PointCommands::termina_muovi_punto(bool mantieni_selezione)
 {
     _stop_track_correction();
-    if (!m_moveActive)
-        return;
+    if (!m_moveActive) return;
     m_moveActive = false;
     ++m_moveSession;
     if (m_moveTimer) {
@@ -273,8 +255,7 @@ void PointCommands::termina_muovi_punto(bool mantieni_selezione)
     }
     Q_EMIT plainStatus(QString(), 0);
     m_page.run(MOVE_MODE_STOP);
-    if (!mantieni_selezione)
-        m_page.run(CLEAR_SELECTED_POINT);
+    if (!mantieni_selezione) m_page.run(CLEAR_SELECTED_POINT);
 }
 
 // --- insertions ------------------------------------------------------------------------------
@@ -282,12 +263,10 @@ void PointCommands::termina_muovi_punto(bool mantieni_selezione)
 void PointCommands::aggiungi_punto_intermedio()
 {
     termina_muovi_punto();
-    if (m_track.isEmpty())
-        return;
+    if (m_track.isEmpty()) return;
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (self)
-            self->finish(pointedit::aggiungi_punto_intermedio(self->m_track, i), Edit::Points);
+        if (self) self->finish(pointedit::aggiungi_punto_intermedio(self->m_track, i), Edit::Points);
     });
 }
 
@@ -295,12 +274,10 @@ void PointCommands::aggiungi_punto_su_linea()
 {
     Q_EMIT actionStatus(QStringLiteral("Ctrl+L: lettura cursore…"));
     termina_muovi_punto();
-    if (m_track.size() < 2)
-        return;
+    if (m_track.size() < 2) return;
     QPointer<PointCommands> self(this);
     m_page.run(READ_CURSOR, [self](const QVariant &cursor) {
-        if (self)
-            self->finish(pointedit::aggiungi_punto_su_linea(self->m_track, cursor), Edit::Points);
+        if (self) self->finish(pointedit::aggiungi_punto_su_linea(self->m_track, cursor), Edit::Points);
     });
 }
 
@@ -380,16 +357,14 @@ void PointCommands::_open_external(const QString &what)
 {
     QPointer<PointCommands> self(this);
     m_page.run(positionScript(m_lastCtxPos), [self, what](const QVariant &answer) {
-        if (self)
-            self->_on_ext_coords(answer, what);
+        if (self) self->_on_ext_coords(answer, what);
     });
 }
 
 void PointCommands::_on_ext_coords(const QVariant &answer, const QString &what)
 {
     const std::optional<pointedit::LonLat> at = pointedit::parse_lon_lat(answer);
-    if (!at)
-        return;
+    if (!at) return;
     const auto addresses = outsideviewers::ViewerAddresses::fromSettings();
     if (what == QLatin1String("wayback")) {
         m_open(outsideviewers::waybackUrl(addresses.wayback, at->lon, at->lat));
@@ -405,8 +380,7 @@ void PointCommands::_on_ext_coords(const QVariant &answer, const QString &what)
         m_open(QUrl::fromLocalFile(path));
     } else if (what == QLatin1String("copy")) {
         const QString text = outsideviewers::copyText(at->lon, at->lat);
-        if (QClipboard *clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
         Q_EMIT plainStatus(QStringLiteral("Coordinate copiate: %1").arg(text), COPY_STATUS_MS);
     }
 }
@@ -415,8 +389,7 @@ void PointCommands::_on_ext_coords(const QVariant &answer, const QString &what)
 
 void PointCommands::_start_track_correction()
 {
-    if (m_track.size() < 3)
-        return;
+    if (m_track.size() < 3) return;
     termina_muovi_punto();
 
     m_correctionLabels = Catalogue::instance().trackCorrectionText();
@@ -441,14 +414,12 @@ void PointCommands::correctionTick()
         _stop_track_correction();
         return;
     }
-    if (m_correctionPolling)
-        return;
+    if (m_correctionPolling) return;
     m_correctionPolling = true;
     QPointer<PointCommands> self(this);
     const quint64 serial = m_correctionSerial;
     m_page.call(QStringLiteral("takeTrackCorrection"), {}, [self, serial](const QVariant &answer) {
-        if (self)
-            self->correctionAnswer(serial, answer);
+        if (self) self->correctionAnswer(serial, answer);
     });
 }
 
@@ -474,8 +445,7 @@ void PointCommands::correctionAnswer(quint64 serial, const QVariant &answer)
     case Answer::Kind::Result: {
         const bool sameTrack = generation() == m_correctionGeneration;
         _stop_track_correction();
-        if (sameTrack)
-            _apply_track_correction(a.object);
+        if (sameTrack) _apply_track_correction(a.object);
         return;
     }
     case Answer::Kind::Ended:
@@ -486,8 +456,7 @@ void PointCommands::correctionAnswer(quint64 serial, const QVariant &answer)
 
 void PointCommands::_stop_track_correction()
 {
-    if (!m_correctionTimer)
-        return;
+    if (!m_correctionTimer) return;
     m_correctionTimer->stop();
     m_correctionTimer->deleteLater(); // may be called from its own tick
     m_correctionTimer = nullptr;
@@ -499,8 +468,7 @@ void PointCommands::_stop_track_correction()
 void PointCommands::_apply_track_correction(const QJsonObject &result)
 {
     const trackcorrection::Applied applied = trackcorrection::apply(m_track, result);
-    if (!applied.changed)
-        return;
+    if (!applied.changed) return;
     Q_EMIT trackEdited(Edit::Points, applied.scrollTarget.value_or(-1));
     const QString done = m_correctionLabels.contains(QStringLiteral("done"))
                              ? m_correctionLabels.value(QStringLiteral("done"))

@@ -21,7 +21,6 @@ class QMenu;
 class QShortcut;
 class QTimer;
 
-
 namespace vexa {
 
 class Dialogs;
@@ -38,15 +37,15 @@ class PointCommands : public QObject
 {
     Q_OBJECT
 public:
-    enum class Edit {
+    enum class Edit
+    {
         Notes, // which points are notes changed: note count, menus, track to the map
         Points // the point list or positions changed: also point count and total distance
     };
     Q_ENUM(Edit)
 
     // `window` receives the Return shortcut of move mode and parents the boxes and the map menu.
-    PointCommands(Track &track, MapPage &page, Dialogs &dialogs, QWidget *window,
-                  QObject *parent = nullptr);
+    PointCommands(Track &track, MapPage &page, Dialogs &dialogs, QWidget *window, QObject *parent = nullptr);
     ~PointCommands() override;
 
     // The owner bumps a generation whenever it replaces the track whole (load, thinning); a

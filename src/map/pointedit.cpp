@@ -36,15 +36,13 @@ void insertAfter(Track &track, int after, const TrackPoint &p)
 {
     track.insert(after + 1, p);
     reindex(track);
-    if (after + 2 < track.size())
-        track[after + 2].road_type_in = p.road_type_out;
+    if (after + 2 < track.size()) track[after + 2].road_type_in = p.road_type_out;
 }
 
 void recomputeCap(Track &track, int w)
 {
     TrackPoint &p = track[w];
-    if (!p.isNote() || !p.content || !p.content->cap_hdr)
-        return;
+    if (!p.isNote() || !p.content || !p.content->cap_hdr) return;
     const std::optional<int> next = find_next_wp_idx(track, w);
     NoteContent &note = p.note();
     if (!next) {
@@ -82,14 +80,11 @@ EditOutcome EditOutcome::refusedWith(const Notice &notice)
 
 std::optional<LonLat> parse_lon_lat(const QVariant &answer)
 {
-    if (answer.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (answer.typeId() != QMetaType::QString) return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.toString().toUtf8());
-    if (!doc.isArray())
-        return std::nullopt;
+    if (!doc.isArray()) return std::nullopt;
     const QJsonArray a = doc.array();
-    if (a.size() != 2 || !a[0].isDouble() || !a[1].isDouble())
-        return std::nullopt;
+    if (a.size() != 2 || !a[0].isDouble() || !a[1].isDouble()) return std::nullopt;
     return LonLat{a[0].toDouble(), a[1].toDouble()};
 }
 
@@ -105,26 +100,20 @@ void propagate_in_from(Track &track, int s)
 
 void init_road_types_for_new_waypoint(Track &track, int idx)
 {
-    if (idx < 0 || idx >= track.size())
-        return;
+    if (idx < 0 || idx >= track.size()) return;
     TrackPoint &p = track[idx];
     if (const auto prev = find_prev_wp_idx(track, idx)) {
         const int prevOut = track[*prev].road_type_out;
-        if (p.road_type_in == 0)
-            p.road_type_in = prevOut;
-        if (p.road_type_out == 0)
-            p.road_type_out = p.road_type_in;
+        if (p.road_type_in == 0) p.road_type_in = prevOut;
+        if (p.road_type_out == 0) p.road_type_out = p.road_type_in;
     }
-    if (const auto next = find_next_wp_idx(track, idx))
-        track[*next].road_type_in = p.road_type_out;
+    if (const auto next = find_next_wp_idx(track, idx)) track[*next].road_type_in = p.road_type_out;
 }
 
 void update_caps_after_move(Track &track, std::optional<int> i_moved)
 {
-    if (!inTrack(track, i_moved))
-        return;
-    if (const auto prev = find_prev_wp_idx(track, *i_moved))
-        recomputeCap(track, *prev);
+    if (!inTrack(track, i_moved)) return;
+    if (const auto prev = find_prev_wp_idx(track, *i_moved)) recomputeCap(track, *prev);
     recomputeCap(track, *i_moved);
 }
 
@@ -135,25 +124,22 @@ double dist_punto_linea_m(double lon, double lat, double lon1, double lat1, doub
     const double x2 = lon2 * DEG_TO_RAD, y2 = lat2 * DEG_TO_RAD;
     const double dx = x2 - x1, dy = y2 - y1;
     const double len2 = dx * dx + dy * dy;
-    if (len2 == 0.0)
-        return std::hypot(y - y1, x - x1) * EARTH_RADIUS_M;
+    if (len2 == 0.0) return std::hypot(y - y1, x - x1) * EARTH_RADIUS_M;
     const double u = std::clamp(((x - x1) * dx + (y - y1) * dy) / len2, 0.0, 1.0);
     return std::hypot(y - (y1 + u * dy), x - (x1 + u * dx)) * EARTH_RADIUS_M;
 }
 
 EditOutcome aggiungi_waypoint(Track &track, std::optional<int> selected)
 {
-    if (track.isEmpty())
-        return {};
+    if (track.isEmpty()) return {};
     if (!selected)
         return EditOutcome::refusedWith(
             Notice{Notice::Icon::Information, QStringLiteral("Selezione mancante"),
                    QStringLiteral("Seleziona un punto sulla mappa per aggiungere un waypoint.")});
     const int i = *selected;
     if (!inTrack(track, i))
-        return EditOutcome::refusedWith(
-            Notice{Notice::Icon::Warning, QStringLiteral("Indice non valido"),
-                   QStringLiteral("Indice selezionato %1 fuori range.").arg(i)});
+        return EditOutcome::refusedWith(Notice{Notice::Icon::Warning, QStringLiteral("Indice non valido"),
+                                               QStringLiteral("Indice selezionato %1 fuori range.").arg(i)});
 
     TrackPoint &p = track[i];
     if (!p.isNote()) {
@@ -174,8 +160,7 @@ EditOutcome aggiungi_waypoint(Track &track, std::optional<int> selected)
 
 EditOutcome trasforma_waypoint_in_trackpoint(Track &track, std::optional<int> selected)
 {
-    if (track.isEmpty())
-        return {};
+    if (track.isEmpty()) return {};
     if (!selected)
         return EditOutcome::refusedWith(QStringLiteral("Seleziona un waypoint (rosso) e riprova: T"));
     if (count_notes(track) <= 2)
@@ -186,13 +171,11 @@ EditOutcome trasforma_waypoint_in_trackpoint(Track &track, std::optional<int> se
         return EditOutcome::refusedWith(
             QStringLiteral("Non consentito sul primo o sull'ultimo waypoint (T)"));
     TrackPoint &p = track[i];
-    if (!p.isNote())
-        return EditOutcome::refusedWith(QStringLiteral("Il punto %1 non è un waypoint").arg(i));
+    if (!p.isNote()) return EditOutcome::refusedWith(QStringLiteral("Il punto %1 non è un waypoint").arg(i));
 
     // The other note fields stay in the record, hidden, and come back if it becomes a note again.
     p.waypoint_nota = nullValue();
-    if (p.content)
-        p.content->waypoint = QVariant();
+    if (p.content) p.content->waypoint = QVariant();
     rinumera_waypoints(track);
 
     EditOutcome out;
@@ -203,18 +186,15 @@ EditOutcome trasforma_waypoint_in_trackpoint(Track &track, std::optional<int> se
 
 std::optional<QString> cancella_punto_precheck(const Track &track)
 {
-    if (track.size() < 3)
-        return QStringLiteral("Servono almeno 3 punti per cancellarne uno");
+    if (track.size() < 3) return QStringLiteral("Servono almeno 3 punti per cancellarne uno");
     return std::nullopt;
 }
 
 std::optional<QString> cancella_punto_refusal(const Track &track, std::optional<int> selected)
 {
-    if (!selected)
-        return QStringLiteral("Seleziona un punto (giallo) e riprova: Del");
+    if (!selected) return QStringLiteral("Seleziona un punto (giallo) e riprova: Del");
     const int i = *selected;
-    if (!inTrack(track, i))
-        return QStringLiteral("Indice fuori range (Del)");
+    if (!inTrack(track, i)) return QStringLiteral("Indice fuori range (Del)");
     if (i == 0 || i == track.size() - 1)
         return QStringLiteral("Il primo e l'ultimo punto non possono essere cancellati");
     return std::nullopt;
@@ -229,8 +209,7 @@ Notice cancella_punto_question()
 EditOutcome cancella_punto(Track &track, int i)
 {
     // The track may have changed while the question was open.
-    if (const auto refusal = cancella_punto_refusal(track, i))
-        return EditOutcome::refusedWith(*refusal);
+    if (const auto refusal = cancella_punto_refusal(track, i)) return EditOutcome::refusedWith(*refusal);
 
     track[i + 1].road_type_in = track[i - 1].road_type_out;
     track.removeAt(i);
@@ -259,8 +238,7 @@ EditOutcome cancella_punto(Track &track, int i)
 
 EditOutcome muovi_punto_a(Track &track, std::optional<int> selected, const LonLat &target)
 {
-    if (!inTrack(track, selected))
-        return {};
+    if (!inTrack(track, selected)) return {};
     const int i = *selected;
     track[i].lat_trackpoint = target.lat;
     track[i].lon_trackpoint = target.lon;
@@ -275,15 +253,13 @@ EditOutcome muovi_punto_a(Track &track, std::optional<int> selected, const LonLa
 
 EditOutcome aggiungi_punto_intermedio(Track &track, std::optional<int> selected)
 {
-    if (track.isEmpty())
-        return {};
+    if (track.isEmpty()) return {};
     if (!selected)
         return EditOutcome::refusedWith(
             QStringLiteral("Seleziona un punto e evidenzialo (giallo) e riprova: A"));
     const int i = *selected;
     if (i < 0 || i >= track.size() - 1)
-        return EditOutcome::refusedWith(
-            QStringLiteral("Il punto selezionato deve avere un successivo (A)"));
+        return EditOutcome::refusedWith(QStringLiteral("Il punto selezionato deve avere un successivo (A)"));
 
     const TrackPoint &a = track[i];
     const TrackPoint &b = track[i + 1];
@@ -300,14 +276,11 @@ EditOutcome aggiungi_punto_intermedio(Track &track, std::optional<int> selected)
 
 EditOutcome aggiungi_punto_su_linea(Track &track, const QVariant &cursor)
 {
-    if (track.size() < 2)
-        return {};
+    if (track.size() < 2) return {};
     if (!cursor.isValid() || cursor.isNull() || cursor.toString().isEmpty())
-        return EditOutcome::refusedWith(
-            QStringLiteral("Muovi il mouse sopra la mappa e riprova: L"));
+        return EditOutcome::refusedWith(QStringLiteral("Muovi il mouse sopra la mappa e riprova: L"));
     const std::optional<LonLat> at = parse_lon_lat(cursor);
-    if (!at)
-        return {};
+    if (!at) return {};
 
     int best = 0;
     double bestM = std::numeric_limits<double>::infinity();
@@ -327,8 +300,7 @@ EditOutcome aggiungi_punto_su_linea(Track &track, const QVariant &cursor)
                 .arg(ON_LINE_MAX_M, 0, 'f', 0));
 
     int roadType = track[best].road_type_out;
-    if (roadType == 0)
-        roadType = track[best + 1].road_type_in;
+    if (roadType == 0) roadType = track[best + 1].road_type_in;
     // The point goes where the pointer is, not onto the line, so the track bends through it.
     insertAfter(track, best, insertedPoint(*at, roadType));
 

@@ -15,7 +15,12 @@ namespace vexa::pointedit {
 // A message box the caller shows instead of a status text.
 struct Notice
 {
-    enum class Icon { Information, Warning, Question };
+    enum class Icon
+    {
+        Information,
+        Warning,
+        Question
+    };
     Icon icon = Icon::Information;
     QString title;
     QString text;
@@ -23,11 +28,11 @@ struct Notice
 
 struct EditOutcome
 {
-    bool changed = false;             // the track was edited: set the modified flag, refresh
-    QString status;                   // text for the status line's action form; empty: none
-    std::optional<Notice> notice;     // refusal shown as a box
-    std::optional<int> scrollTarget;  // track index the sheet scrolls to after the refresh
-    std::optional<int> noteNumber;    // the note a new waypoint became (recent/current note)
+    bool changed = false;            // the track was edited: set the modified flag, refresh
+    QString status;                  // text for the status line's action form; empty: none
+    std::optional<Notice> notice;    // refusal shown as a box
+    std::optional<int> scrollTarget; // track index the sheet scrolls to after the refresh
+    std::optional<int> noteNumber;   // the note a new waypoint became (recent/current note)
 
     static EditOutcome refusedWith(const QString &status);
     static EditOutcome refusedWith(const Notice &notice);

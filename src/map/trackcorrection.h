@@ -15,7 +15,8 @@ namespace vexa::trackcorrection {
 
 struct Answer
 {
-    enum class Kind {
+    enum class Kind
+    {
         Unusable, // not text holding a JSON object: the page cannot correct
         Stage,    // still under way; `stage` is a label key
         Result,   // ended with new positions in `object`

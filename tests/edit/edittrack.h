@@ -21,8 +21,7 @@ inline Track makeTrack(const QString &spec)
         p.lat_trackpoint = 45.0 + double(track.size()) / 1000.0;
         p.lon_trackpoint = 7.0;
         p.waypoint_nota = tok.startsWith(QLatin1Char('n')) ? QVariant(0) : nullValue();
-        if (p.isNote())
-            p.note().waypoint = 0;
+        if (p.isNote()) p.note().waypoint = 0;
         const QStringList roads = tok.mid(1).split(QLatin1Char(':'));
         if (roads.size() == 2) {
             p.road_type_in = roads[0].toInt();

@@ -37,21 +37,18 @@ public:
     void call(const QString &function, const QJsonArray &args, Callback done) override
     {
         log.append({QStringLiteral("call"), function, args});
-        if (done)
-            m_pending.append([this, function, done] { done(take(function, true)); });
+        if (done) m_pending.append([this, function, done] { done(take(function, true)); });
     }
     void run(const QString &script, Callback done) override
     {
         log.append({QStringLiteral("run"), script, {}});
-        if (done)
-            m_pending.append([this, script, done] { done(take(script, false)); });
+        if (done) m_pending.append([this, script, done] { done(take(script, false)); });
     }
     void selectedIndex(std::function<void(std::optional<int>)> done) override
     {
         log.append({QStringLiteral("selected"), QString(), {}});
-        m_pending.append([this, done] {
-            done(selections.isEmpty() ? std::nullopt : selections.takeFirst());
-        });
+        m_pending.append(
+            [this, done] { done(selections.isEmpty() ? std::nullopt : selections.takeFirst()); });
     }
 
     // Answers every outstanding request, and those they issue, in order.
@@ -63,23 +60,20 @@ public:
     // Answers only the oldest outstanding request.
     void deliverNext()
     {
-        if (!m_pending.isEmpty())
-            m_pending.takeFirst()();
+        if (!m_pending.isEmpty()) m_pending.takeFirst()();
     }
     int pending() const { return int(m_pending.size()); }
 
     // Requests whose function name or script contains `what`.
     int count(const QString &kind, const QString &what = QString()) const
     {
-        return int(std::count_if(log.cbegin(), log.cend(), [&](const Request &r) {
-            return r.kind == kind && r.what.contains(what);
-        }));
+        return int(std::count_if(log.cbegin(), log.cend(),
+                                 [&](const Request &r) { return r.kind == kind && r.what.contains(what); }));
     }
     int indexOf(const QString &kind, const QString &what, int from = 0) const
     {
         for (int k = from; k < log.size(); ++k)
-            if (log[k].kind == kind && log[k].what.contains(what))
-                return k;
+            if (log[k].kind == kind && log[k].what.contains(what)) return k;
         return -1;
     }
 
@@ -88,8 +82,7 @@ private:
     {
         for (qsizetype k = 0; k < answers.size(); ++k) {
             const QString &key = answers[k].first;
-            if (byName ? request == key : request.contains(key))
-                return answers.takeAt(k).second;
+            if (byName ? request == key : request.contains(key)) return answers.takeAt(k).second;
         }
         return QVariant::fromValue(nullptr);
     }

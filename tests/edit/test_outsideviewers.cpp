@@ -49,13 +49,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("wayback");
         QTest::addColumn<QString>("gmaps");
-        QTest::newRow("defaults") << ""
-                                  << "https://livingatlas.arcgis.com/wayback/#mapCenter=7.6543211%2C45.1234567%2C17"
-                                  << "https://www.google.com/maps/search/?api=1&query=45.1234567,7.6543211";
+        QTest::newRow("defaults")
+            << ""
+            << "https://livingatlas.arcgis.com/wayback/#mapCenter=7.6543211%2C45.1234567%2C17"
+            << "https://www.google.com/maps/search/?api=1&query=45.1234567,7.6543211";
         // A stored address with a path, query and fragment of its own keeps only its host part.
-        QTest::newRow("stored address") << "http://mirror.example:8080/old?x=1#y"
-                                        << "http://mirror.example:8080/wayback/#mapCenter=7.6543211%2C45.1234567%2C17"
-                                        << "http://mirror.example:8080/maps/search/?api=1&query=45.1234567,7.6543211";
+        QTest::newRow("stored address")
+            << "http://mirror.example:8080/old?x=1#y"
+            << "http://mirror.example:8080/wayback/#mapCenter=7.6543211%2C45.1234567%2C17"
+            << "http://mirror.example:8080/maps/search/?api=1&query=45.1234567,7.6543211";
     }
     void browserAddresses()
     {

@@ -26,8 +26,8 @@ namespace {
 
 constexpr int NONE = -1000;
 
-const QString MOVE_TEXT = QStringLiteral(
-    "Modalità Muovi punto attiva — clicca nuova posizione o premi Invio per annullare.");
+const QString MOVE_TEXT =
+    QStringLiteral("Modalità Muovi punto attiva — clicca nuova posizione o premi Invio per annullare.");
 
 // The commands with a page double, scripted dialogs and an owner that records what it is asked
 // to do. Like the real owner, sending the track to the map ends a running correction.
@@ -56,17 +56,21 @@ struct Harness
             opened << url;
             return true;
         });
-        QObject::connect(cmds.get(), &PointCommands::trackEdited, [this](PointCommands::Edit kind, int scroll) {
-            edits << kind;
-            refreshes << scroll;
-            page.log.append({QStringLiteral("owner"), QStringLiteral("loadTrack"), {}});
-            cmds->_stop_track_correction();
+        QObject::connect(cmds.get(), &PointCommands::trackEdited,
+                         [this](PointCommands::Edit kind, int scroll) {
+                             edits << kind;
+                             refreshes << scroll;
+                             page.log.append({QStringLiteral("owner"), QStringLiteral("loadTrack"), {}});
+                             cmds->_stop_track_correction();
+                         });
+        QObject::connect(cmds.get(), &PointCommands::actionStatus,
+                         [this](const QString &s) { actions << s; });
+        QObject::connect(cmds.get(), &PointCommands::plainStatus, [this](const QString &s, int ms) {
+            plain.append({s, ms});
         });
-        QObject::connect(cmds.get(), &PointCommands::actionStatus, [this](const QString &s) { actions << s; });
-        QObject::connect(cmds.get(), &PointCommands::plainStatus,
-                         [this](const QString &s, int ms) { plain.append({s, ms}); });
         QObject::connect(cmds.get(), &PointCommands::noteAdded, [this](int n) { notesAdded << n; });
-        QObject::connect(cmds.get(), &PointCommands::vectorSelectionClearRequested, [this] { ++vectorClears; });
+        QObject::connect(cmds.get(), &PointCommands::vectorSelectionClearRequested,
+                         [this] { ++vectorClears; });
     }
 
     void select(int i) { page.selections << (i == NONE ? std::nullopt : std::optional<int>(i)); }
@@ -99,16 +103,12 @@ struct Harness
         cmds->muovi_punto();
         page.deliver();
     }
-    void startCorrection()
-    {
-        cmds->_start_track_correction();
-    }
+    void startCorrection() { cmds->_start_track_correction(); }
     // Waits for the correction poll to ask, then answers it.
     bool answerCorrection(const QVariant &answer)
     {
         const int before = page.count(QStringLiteral("call"), QStringLiteral("takeTrackCorrection"));
-        if (!QTest::qWaitFor([&] { return page.pending() > 0; }, 2000))
-            return false;
+        if (!QTest::qWaitFor([&] { return page.pending() > 0; }, 2000)) return false;
         page.answer(QStringLiteral("takeTrackCorrection"), answer);
         page.deliver();
         return page.count(QStringLiteral("call"), QStringLiteral("takeTrackCorrection")) >= before;
@@ -182,15 +182,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("status");
-        QTest::newRow("T without selection") << "n n p n" << "T" << NONE << "Seleziona un waypoint (rosso) e riprova: T";
-        QTest::newRow("T with start and finish only") << "n p n" << "T" << 1
-                                                      << "Operazione non consentita: presenti solo inizio/fine";
-        QTest::newRow("Del without selection") << "n p n" << "Del" << NONE
-                                               << "Seleziona un punto (giallo) e riprova: Del";
-        QTest::newRow("Del on the first point") << "n p n" << "Del" << 0
-                                                << "Il primo e l'ultimo punto non possono essere cancellati";
-        QTest::newRow("A on the last point") << "n p n" << "A" << 2
-                                             << "Il punto selezionato deve avere un successivo (A)";
+        QTest::newRow("T without selection") << "n n p n"
+                                             << "T" << NONE << "Seleziona un waypoint (rosso) e riprova: T";
+        QTest::newRow("T with start and finish only")
+            << "n p n"
+            << "T" << 1 << "Operazione non consentita: presenti solo inizio/fine";
+        QTest::newRow("Del without selection")
+            << "n p n"
+            << "Del" << NONE << "Seleziona un punto (giallo) e riprova: Del";
+        QTest::newRow("Del on the first point")
+            << "n p n"
+            << "Del" << 0 << "Il primo e l'ultimo punto non possono essere cancellati";
+        QTest::newRow("A on the last point")
+            << "n p n"
+            << "A" << 2 << "Il punto selezionato deve avere un successivo (A)";
     }
     void statusRefusals()
     {
@@ -321,7 +326,8 @@ private Q_SLOTS:
         const int reselect = h.page.indexOf(QStringLiteral("run"), QStringLiteral("'track-points'"));
         QVERIFY(sent >= 0 && reselect > sent);
         QVERIFY(h.page.log[reselect].what.endsWith(QLatin1String("(1)")));
-        QVERIFY(h.page.indexOf(QStringLiteral("run"), QStringLiteral("window.moveModeStop()"), reselect) > reselect);
+        QVERIFY(h.page.indexOf(QStringLiteral("run"), QStringLiteral("window.moveModeStop()"), reselect) >
+                reselect);
         QCOMPARE(h.page.count(QStringLiteral("run"), QStringLiteral("features:[]")), 0);
         QVERIFY(!h.cmds->moveModeActive());
         QCOMPARE(h.actions.last(), QStringLiteral("Spostato punto 1"));
@@ -332,11 +338,14 @@ private Q_SLOTS:
     {
         Harness h(QStringLiteral("n p n"));
         h.startMove(1);
-        QVERIFY(QTest::qWaitFor([&] { return h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")) > 0; }, 1000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")) > 0; }, 1000));
         QTest::qWait(400); // several ticks while the first read is unanswered
         QCOMPARE(h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")), 1);
         h.page.deliver(); // no target yet
-        QVERIFY(QTest::qWaitFor([&] { return h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")) == 2; }, 1000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")) == 2; },
+            1000));
     }
 
     // A move ended while the page was still answering moves nothing.
@@ -371,7 +380,8 @@ private Q_SLOTS:
         h.page.answer(QStringLiteral("readCursorLngLat"), QVariant::fromValue(nullptr));
         h.cmds->aggiungi_punto_su_linea();
         h.settle();
-        QCOMPARE(h.actions, (QStringList{"Ctrl+L: lettura cursore…", "Muovi il mouse sopra la mappa e riprova: L"}));
+        QCOMPARE(h.actions,
+                 (QStringList{"Ctrl+L: lettura cursore…", "Muovi il mouse sopra la mappa e riprova: L"}));
 
         h.actions.clear();
         h.page.answer(QStringLiteral("readCursorLngLat"),
@@ -416,7 +426,8 @@ private Q_SLOTS:
         for (const char *stage : {"first", "first", "last", "last", "guide"})
             QVERIFY(h.answerCorrection(QStringLiteral("{\"stage\":\"%1\"}").arg(QLatin1String(stage))));
         // Each stage is shown once, with no time-out.
-        QCOMPARE(h.plain, (QList<QPair<QString, int>>{{label("first"), 0}, {label("last"), 0}, {label("guide"), 0}}));
+        QCOMPARE(h.plain,
+                 (QList<QPair<QString, int>>{{label("first"), 0}, {label("last"), 0}, {label("guide"), 0}}));
         QVERIFY(h.edits.isEmpty());
 
         QVERIFY(h.answerCorrection(QStringLiteral(R"({"start":1,"guide":2,"points":[[7.1,45.002]]})")));
@@ -435,8 +446,8 @@ private Q_SLOTS:
         QTest::newRow("no answer") << QVariant::fromValue(nullptr) << label("error");
         QTest::newRow("not JSON") << QVariant(QStringLiteral("oops")) << label("error");
         QTest::newRow("cancelled") << QVariant(QStringLiteral("{\"cancelled\":true}")) << QString();
-        QTest::newRow("result that does not fit") << QVariant(QStringLiteral(R"({"start":1,"guide":1,"points":[[8,46]]})"))
-                                                  << QString();
+        QTest::newRow("result that does not fit")
+            << QVariant(QStringLiteral(R"({"start":1,"guide":1,"points":[[8,46]]})")) << QString();
         QTest::newRow("result with unchanged positions")
             << QVariant(QStringLiteral(R"({"start":0,"guide":1,"points":[[7,45.001]]})")) << QString();
     }
@@ -616,8 +627,7 @@ private Q_SLOTS:
         else
             QVERIFY(!h.cmds->lastContextPos());
         QCOMPARE(h.window.findChild<QMenu *>() != nullptr, menu);
-        if (QMenu *m = h.window.findChild<QMenu *>())
-            m->close();
+        if (QMenu *m = h.window.findChild<QMenu *>()) m->close();
     }
 
     void shortRightClick_data()

@@ -43,21 +43,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("noteNumber");
 
-        QTest::newRow("mid-leg takes previous OUT and hands it on")
-            << "n0:3 p p n0:0" << 2 << "1 . 2 3" << "0:3 0:0 3:3 3:0"
-            << "Aggiunto waypoint sul punto 2" << 2;
-        QTest::newRow("own road types are kept")
-            << "n0:3 p1:4 p n0:0" << 1 << "1 2 . 3" << "0:3 1:4 0:0 4:0"
-            << "Aggiunto waypoint sul punto 1" << 2;
-        QTest::newRow("only a zero OUT takes the IN")
-            << "n0:3 p2:0 n0:0" << 1 << "1 2 3" << "0:3 2:2 2:0" << "Aggiunto waypoint sul punto 1" << 2;
-        QTest::newRow("whole chain after it is made consistent")
-            << "n0:3 p n0:1 p n2:0" << 1 << "1 2 3 . 4" << "0:3 3:3 3:1 0:0 1:0"
-            << "Aggiunto waypoint sul punto 1" << 2;
+        QTest::newRow("mid-leg takes previous OUT and hands it on") << "n0:3 p p n0:0" << 2 << "1 . 2 3"
+                                                                    << "0:3 0:0 3:3 3:0"
+                                                                    << "Aggiunto waypoint sul punto 2" << 2;
+        QTest::newRow("own road types are kept") << "n0:3 p1:4 p n0:0" << 1 << "1 2 . 3"
+                                                 << "0:3 1:4 0:0 4:0"
+                                                 << "Aggiunto waypoint sul punto 1" << 2;
+        QTest::newRow("only a zero OUT takes the IN") << "n0:3 p2:0 n0:0" << 1 << "1 2 3"
+                                                      << "0:3 2:2 2:0"
+                                                      << "Aggiunto waypoint sul punto 1" << 2;
+        QTest::newRow("whole chain after it is made consistent") << "n0:3 p n0:1 p n2:0" << 1 << "1 2 3 . 4"
+                                                                 << "0:3 3:3 3:1 0:0 1:0"
+                                                                 << "Aggiunto waypoint sul punto 1" << 2;
         QTest::newRow("already a note adds no note, still initialised")
-            << "n0:2 p n0:0 n" << 2 << "1 . 2 3" << "0:2 0:0 2:2 2:0"
+            << "n0:2 p n0:0 n" << 2 << "1 . 2 3"
+            << "0:2 0:0 2:2 2:0"
             << "Aggiunto waypoint sul punto 2" << 2;
-        QTest::newRow("first point: no previous note") << "p0:1 p n0:0" << 0 << "1 . 2" << "0:1 0:0 1:0"
+        QTest::newRow("first point: no previous note") << "p0:1 p n0:0" << 0 << "1 . 2"
+                                                       << "0:1 0:0 1:0"
                                                        << "Aggiunto waypoint sul punto 0" << 1;
     }
     void addWaypoint()
@@ -86,8 +89,10 @@ private Q_SLOTS:
         const int info = int(Notice::Icon::Information), warn = int(Notice::Icon::Warning);
         QTest::newRow("no selection") << NONE << info << "Selezione mancante"
                                       << "Seleziona un punto sulla mappa per aggiungere un waypoint.";
-        QTest::newRow("past the end") << 4 << warn << "Indice non valido" << "Indice selezionato 4 fuori range.";
-        QTest::newRow("negative") << -1 << warn << "Indice non valido" << "Indice selezionato -1 fuori range.";
+        QTest::newRow("past the end") << 4 << warn << "Indice non valido"
+                                      << "Indice selezionato 4 fuori range.";
+        QTest::newRow("negative") << -1 << warn << "Indice non valido"
+                                  << "Indice selezionato -1 fuori range.";
     }
     void addWaypointRefused()
     {
@@ -113,16 +118,19 @@ private Q_SLOTS:
 
         QTest::newRow("no selection") << "n n p n" << NONE << "Seleziona un waypoint (rosso) e riprova: T"
                                       << "1 2 . 3";
-        QTest::newRow("only start and finish") << "n p p n" << 1
-                                               << "Operazione non consentita: presenti solo inizio/fine"
-                                               << "1 . . 2";
-        QTest::newRow("first point") << "n n p n" << 0 << "Non consentito sul primo o sull'ultimo waypoint (T)"
+        QTest::newRow("only start and finish")
+            << "n p p n" << 1 << "Operazione non consentita: presenti solo inizio/fine"
+            << "1 . . 2";
+        QTest::newRow("first point") << "n n p n" << 0
+                                     << "Non consentito sul primo o sull'ultimo waypoint (T)"
                                      << "1 2 . 3";
         QTest::newRow("last point") << "n n p n" << 3 << "Non consentito sul primo o sull'ultimo waypoint (T)"
                                     << "1 2 . 3";
-        QTest::newRow("outside the track") << "n n p n" << 9
-                                           << "Non consentito sul primo o sull'ultimo waypoint (T)" << "1 2 . 3";
-        QTest::newRow("plain point") << "n n p n" << 2 << "Il punto 2 non è un waypoint" << "1 2 . 3";
+        QTest::newRow("outside the track")
+            << "n n p n" << 9 << "Non consentito sul primo o sull'ultimo waypoint (T)"
+            << "1 2 . 3";
+        QTest::newRow("plain point") << "n n p n" << 2 << "Il punto 2 non è un waypoint"
+                                     << "1 2 . 3";
         QTest::newRow("converted") << "n p n p n" << 2 << "Trasformato waypoint in trackpoint (idx 2)"
                                    << "1 . . . 2";
     }
@@ -136,8 +144,7 @@ private Q_SLOTS:
         QTEST(out.status, "status");
         QTEST(notesOf(t), "notes");
         QVERIFY(!out.scrollTarget);
-        if (!out.changed)
-            QCOMPARE(recordsOf(t), before);
+        if (!out.changed) QCOMPARE(recordsOf(t), before);
     }
 
     void convertedNoteKeepsItsFieldsHidden()
@@ -173,8 +180,7 @@ private Q_SLOTS:
         QFETCH(int, selected);
         const Track t = makeTrack(track);
         std::optional<QString> refusal = cancella_punto_precheck(t);
-        if (!refusal)
-            refusal = cancella_punto_refusal(t, sel(selected));
+        if (!refusal) refusal = cancella_punto_refusal(t, sel(selected));
         QVERIFY(refusal);
         QTEST(*refusal, "status");
     }
@@ -186,11 +192,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("roads");
 
-        QTest::newRow("middle of three points") << "n p n" << 1 << "1 2" << "0:0 0:0";
+        QTest::newRow("middle of three points") << "n p n" << 1 << "1 2"
+                                                << "0:0 0:0";
         QTest::newRow("next arrives by previous road, chain propagated")
-            << "n0:3 p1:2 p4:0 n0:0" << 1 << "1 . 2" << "0:3 3:0 3:0";
-        QTest::newRow("middle note disappears") << "n p n0:2 p n" << 2 << "1 . . 2" << "0:0 0:0 0:0 0:0";
-        QTest::newRow("plain ends become notes") << "p p p p" << 1 << "1 . 2" << "0:0 0:0 0:0";
+            << "n0:3 p1:2 p4:0 n0:0" << 1 << "1 . 2"
+            << "0:3 3:0 3:0";
+        QTest::newRow("middle note disappears") << "n p n0:2 p n" << 2 << "1 . . 2"
+                                                << "0:0 0:0 0:0 0:0";
+        QTest::newRow("plain ends become notes") << "p p p p" << 1 << "1 . 2"
+                                                 << "0:0 0:0 0:0";
     }
     void deletePoint()
     {
@@ -266,11 +276,9 @@ private Q_SLOTS:
         QFETCH(bool, capOff);
         QFETCH(bool, noPosition);
         Track t = makeTrack(QStringLiteral("p n p n"));
-        if (!capOff)
-            t[1].note().cap_hdr = 5.0;
+        if (!capOff) t[1].note().cap_hdr = 5.0;
         t[1].note().cap_km = 2.0;
-        if (noPosition)
-            t[3].lat_trackpoint = std::nan("");
+        if (noPosition) t[3].lat_trackpoint = std::nan("");
         const QStringList before = recordsOf(t);
         update_caps_after_move(t, sel(moved));
         QCOMPARE(recordsOf(t), before);
@@ -390,11 +398,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("segment");
         // Points at lat 45.000, 45.001, 45.002, lon 7; the pointer beside the line.
         QTest::newRow("segment OUT road") << "n0:2 p0:4 n0:0" << false << 45.0015 << "0:2 0:4 4:4 4:0" << 1;
-        QTest::newRow("zero OUT takes next IN") << "n0:0 p3:0 n0:0" << false << 45.0005 << "0:0 3:3 3:0 0:0"
-                                                << 0;
+        QTest::newRow("zero OUT takes next IN")
+            << "n0:0 p3:0 n0:0" << false << 45.0005 << "0:0 3:3 3:0 0:0" << 0;
         // A zero-length segment and the next one are both nearest at the shared end.
-        QTest::newRow("tie goes to the lower segment") << "n0:1 p0:2 n0:0" << true << 44.99995
-                                                       << "0:1 1:1 1:2 0:0" << 0;
+        QTest::newRow("tie goes to the lower segment")
+            << "n0:1 p0:2 n0:0" << true << 44.99995 << "0:1 1:1 1:2 0:0" << 0;
     }
     void onLineSegmentAndRoadType()
     {
@@ -403,8 +411,7 @@ private Q_SLOTS:
         QFETCH(double, lat);
         QFETCH(int, segment);
         Track t = makeTrack(track);
-        if (firstTwoTogether)
-            t[1].lat_trackpoint = t[0].lat_trackpoint;
+        if (firstTwoTogether) t[1].lat_trackpoint = t[0].lat_trackpoint;
         const EditOutcome out = aggiungi_punto_su_linea(t, cursor(7.0001, lat));
         QVERIFY(out.changed);
         QCOMPARE(out.status, QStringLiteral("Inserito punto su linea dopo segmento %1").arg(segment));

@@ -13,8 +13,8 @@ using vexa::test::recordsOf;
 
 namespace {
 
-const QStringList STAGES{"start", "first", "last", "guide", "ready", "dragging",
-                         "target", "preview", "apply", "cancel", "done", "error"};
+const QStringList STAGES{"start",  "first",   "last",  "guide",  "ready", "dragging",
+                         "target", "preview", "apply", "cancel", "done",  "error"};
 
 QJsonObject json(const char *text)
 {
@@ -40,9 +40,10 @@ private Q_SLOTS:
         QTest::newRow("array") << QVariant(QStringLiteral("[1,2]")) << unusable << "";
         QTest::newRow("object, not as text") << QVariant(QVariantMap{{"stage", "ready"}}) << unusable << "";
         QTest::newRow("stage") << QVariant(QStringLiteral("{\"stage\":\"ready\"}")) << stage << "ready";
-        QTest::newRow("unknown stage ends") << QVariant(QStringLiteral("{\"stage\":\"zoom\"}")) << ended << "";
-        QTest::newRow("result") << QVariant(QStringLiteral("{\"start\":0,\"guide\":1,\"points\":[]}")) << result
-                                << "";
+        QTest::newRow("unknown stage ends")
+            << QVariant(QStringLiteral("{\"stage\":\"zoom\"}")) << ended << "";
+        QTest::newRow("result") << QVariant(QStringLiteral("{\"start\":0,\"guide\":1,\"points\":[]}"))
+                                << result << "";
         QTest::newRow("cancelled") << QVariant(QStringLiteral("{\"cancelled\":true}")) << ended << "";
     }
     void classifyAnswers()
@@ -59,23 +60,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QList<int>>("moved");
 
-        QTest::newRow("two inner points") << R"({"start":1,"guide":2,"points":[[8,46],[8.5,46.5]]})"
-                                          << QList<int>{2, 3};
+        QTest::newRow("two inner points")
+            << R"({"start":1,"guide":2,"points":[[8,46],[8.5,46.5]]})" << QList<int>{2, 3};
         QTest::newRow("start n-3 with one pair moves n-2")
             << R"({"start":3,"guide":4,"points":[[8,46]]})" << QList<int>{4};
-        QTest::newRow("start n-2: end would be n") << R"({"start":4,"guide":5,"points":[[8,46]]})"
-                                                   << QList<int>{};
+        QTest::newRow("start n-2: end would be n")
+            << R"({"start":4,"guide":5,"points":[[8,46]]})" << QList<int>{};
         QTest::newRow("guide equals start") << R"({"start":1,"guide":1,"points":[[8,46]]})" << QList<int>{};
-        QTest::newRow("guide at the end point") << R"({"start":1,"guide":3,"points":[[8,46]]})"
-                                                << QList<int>{};
+        QTest::newRow("guide at the end point")
+            << R"({"start":1,"guide":3,"points":[[8,46]]})" << QList<int>{};
         QTest::newRow("negative start") << R"({"start":-1,"guide":0,"points":[[8,46]]})" << QList<int>{};
-        QTest::newRow("latitude 90 accepted") << R"({"start":0,"guide":1,"points":[[8,90]]})" << QList<int>{1};
-        QTest::newRow("longitude -180 accepted") << R"({"start":0,"guide":1,"points":[[-180,-90]]})"
-                                                 << QList<int>{1};
+        QTest::newRow("latitude 90 accepted")
+            << R"({"start":0,"guide":1,"points":[[8,90]]})" << QList<int>{1};
+        QTest::newRow("longitude -180 accepted")
+            << R"({"start":0,"guide":1,"points":[[-180,-90]]})" << QList<int>{1};
         QTest::newRow("latitude above 90 drops all")
             << R"({"start":0,"guide":1,"points":[[8,46],[8,90.000001]]})" << QList<int>{};
-        QTest::newRow("longitude above 180") << R"({"start":0,"guide":1,"points":[[180.5,46]]})"
-                                             << QList<int>{};
+        QTest::newRow("longitude above 180")
+            << R"({"start":0,"guide":1,"points":[[180.5,46]]})" << QList<int>{};
         QTest::newRow("pair of three") << R"({"start":0,"guide":1,"points":[[8,46,0]]})" << QList<int>{};
         QTest::newRow("pair of text") << R"({"start":0,"guide":1,"points":[["8","46"]]})" << QList<int>{};
         QTest::newRow("no guide") << R"({"start":0,"points":[[8,46]]})" << QList<int>{};
