@@ -1,5 +1,7 @@
 #include "map/outsideviewers.h"
 
+#include "app/appsettings.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QSettings>
@@ -21,7 +23,7 @@ QUrl storedUrl(QSettings &settings, const char *key, const QUrl &fallback)
 
 ViewerAddresses ViewerAddresses::fromSettings()
 {
-    QSettings settings;
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     ViewerAddresses out;
     out.wayback = storedUrl(settings, WAYBACK_KEY, out.wayback);
     out.gmaps = storedUrl(settings, GMAPS_KEY, out.gmaps);
