@@ -42,7 +42,8 @@ class Dialogs;
 class FlowLayout;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
-enum class RefreshKind {
+enum class RefreshKind
+{
     Load,      // a new track replaced the old one: recentre the map, rebuild the sheet at once
     Rebuild,   // thinning or inversion: rebuild the sheet at once
     PointEdit, // a point command: rebuild the sheet after the current event
@@ -290,7 +291,12 @@ public:
     // ---- Files
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
-    enum class SaveOutcome { Saved, Cancelled, Failed };
+    enum class SaveOutcome
+    {
+        Saved,
+        Cancelled,
+        Failed
+    };
     // Saves the roadbook, asking for the file, and says how it ended: the unsaved-changes
     // prompt goes on after a save or a cancelled file dialog, but not after a failed save.
     // Virtual so the prompt's handling of each outcome can be exercised on its own.
