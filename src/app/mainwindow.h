@@ -45,7 +45,8 @@ class MapPage;
 class PointCommands;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
-enum class RefreshKind {
+enum class RefreshKind
+{
     Load,      // a new track replaced the old one: recentre the map, rebuild the sheet at once
     Rebuild,   // thinning or inversion: rebuild the sheet at once
     PointEdit, // a point command: rebuild the sheet after the current event
@@ -106,7 +107,8 @@ public:
     static constexpr int KM_FONT_PT = 28;
     static constexpr int NOTE_FONT_PT = 28;
     static constexpr int LABEL_FONT_PT = 11;
-    inline static const QString APP_VERSION = QStringLiteral("4.0.5");
+    // The project version ("4.0.5"), set once in the top-level CMakeLists.txt.
+    inline static const QString APP_VERSION = QStringLiteral(VEXA_APP_VERSION);
     // Tab prefixes in tab order.
     inline static const QList<QChar> TAB_PREFIXES{QLatin1Char('t'), QLatin1Char('a'), QLatin1Char('i'),
                                                   QLatin1Char('p'), QLatin1Char('s')};
@@ -311,7 +313,12 @@ public:
     // ---- Files
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
-    enum class SaveOutcome { Saved, Cancelled, Failed };
+    enum class SaveOutcome
+    {
+        Saved,
+        Cancelled,
+        Failed
+    };
     // Saves the roadbook, asking for the file, and says how it ended: the unsaved-changes
     // prompt goes on after a save or a cancelled file dialog, but not after a failed save.
     // Virtual so the prompt's handling of each outcome can be exercised on its own.
