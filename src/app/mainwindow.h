@@ -258,6 +258,17 @@ public:
     // ---- Track: GPX import, thinning, inversion, export
     // Connects the Track menu entries (called once, after the menus are built).
     void _connect_track();
+    // Load GPX: asks for a file, imports it whole or not at all, then offers thinning.
+    void carica_gpx();
+    // Both thinning passes with tolerance soglia_rdp (metres); refused on an opened roadbook
+    // and while there are unsaved changes.
+    void riduci_punti_rdp(double soglia_rdp);
+    // The near-duplicate pass alone (threshold in metres); returns the points removed.
+    int _rimuovi_punti_quasi_duplicati(double soglia_m = 1.0);
+    void inverti_gpx();
+    void salva_gpx();
+    // Path of the roadbook document last opened or saved; the GPX export proposes its folder.
+    QString last_roadbook_path;
 
     // ---- Map
     // Connects the Map menu entries (called once, after the menus are built).
