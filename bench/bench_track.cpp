@@ -40,8 +40,7 @@ const Fixture &fixture(int points, int waypoints)
         Fixture f;
         f.track = gen::generate({points, waypoints, 7u});
         f.path = folder().filePath(QStringLiteral("t%1_%2.gpx").arg(points).arg(waypoints));
-        if (!gen::writeGpx(f.track, f.path))
-            qFatal("cannot write %s", qPrintable(f.path));
+        if (!gen::writeGpx(f.track, f.path)) qFatal("cannot write %s", qPrintable(f.path));
         it = cache.insert(key, f);
     }
     return *it;
@@ -70,8 +69,7 @@ void BM_GpxParse(benchmark::State &state)
     const Fixture &f = fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         GpxReader reader;
-        if (!reader.readFile(f.path))
-            state.SkipWithError("parse failed");
+        if (!reader.readFile(f.path)) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(reader.data().trackPoints.size());
     }
 }
@@ -83,8 +81,7 @@ void BM_GpxImport(benchmark::State &state)
     const Fixture &f = fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         const GpxImportResult r = import_gpx_file(f.path);
-        if (!r.ok)
-            state.SkipWithError("import failed");
+        if (!r.ok) state.SkipWithError("import failed");
         benchmark::DoNotOptimize(r.notes);
     }
 }
@@ -120,8 +117,7 @@ const Track &importedTrack(int points, int waypoints)
 {
     static QMap<QPair<int, int>, Track> cache;
     const auto key = qMakePair(points, waypoints);
-    if (!cache.contains(key))
-        cache.insert(key, import_gpx_file(fixture(points, waypoints).path).track);
+    if (!cache.contains(key)) cache.insert(key, import_gpx_file(fixture(points, waypoints).path).track);
     return cache[key];
 }
 
@@ -166,8 +162,7 @@ void BM_GpxExport(benchmark::State &state)
     const Track &t = importedTrack(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const QString out = folder().filePath(QStringLiteral("export.gpx"));
     for (auto _ : state) {
-        if (write_gpx_file(out, t, QStringLiteral("bench")))
-            state.SkipWithError("write failed");
+        if (write_gpx_file(out, t, QStringLiteral("bench"))) state.SkipWithError("write failed");
     }
 }
 BENCHMARK(BM_GpxExport)->Apply(args);

@@ -11,8 +11,7 @@ namespace {
 
 void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **atts)
 {
-    if (std::strcmp(name, "trkpt") != 0)
-        return;
+    if (std::strcmp(name, "trkpt") != 0) return;
     auto *out = static_cast<std::vector<double> *>(data);
     for (const XML_Char **a = atts; *a; a += 2) {
         if (std::strcmp(a[0], "lat") == 0 || std::strcmp(a[0], "lon") == 0)
@@ -25,8 +24,7 @@ void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **atts)
 long long parseCoordinatesOnly(const QString &path, std::vector<double> &out)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     XML_Parser p = XML_ParserCreate(nullptr);
     XML_SetUserData(p, &out);
     XML_SetStartElementHandler(p, onStart);
@@ -38,8 +36,7 @@ long long parseCoordinatesOnly(const QString &path, std::vector<double> &out)
             ok = false;
             break;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
     }
     XML_ParserFree(p);
     return ok ? static_cast<long long>(out.size() / 2) : -1;

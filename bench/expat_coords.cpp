@@ -11,8 +11,7 @@ int main(int argc, char **argv)
     }
     std::vector<double> coords;
     const long long n = parseCoordinatesOnly(QString::fromLocal8Bit(argv[1]), coords);
-    if (n < 0)
-        return 1;
+    if (n < 0) return 1;
     std::printf("%lld points\n", n);
     return 0;
 }

@@ -24,10 +24,14 @@ const QString GPX_FILTER = QStringLiteral("File GPX (*.gpx)");
 QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
 {
     switch (icon) {
-    case BoxMessage::Icon::Information: return QMessageBox::Information;
-    case BoxMessage::Icon::Warning: return QMessageBox::Warning;
-    case BoxMessage::Icon::Critical: return QMessageBox::Critical;
-    case BoxMessage::Icon::Question: return QMessageBox::Question;
+    case BoxMessage::Icon::Information:
+        return QMessageBox::Information;
+    case BoxMessage::Icon::Warning:
+        return QMessageBox::Warning;
+    case BoxMessage::Icon::Critical:
+        return QMessageBox::Critical;
+    case BoxMessage::Icon::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -37,7 +41,8 @@ QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
 void MainWindow::_connect_track()
 {
     connect(act_load_gpx, &QAction::triggered, this, &MainWindow::carica_gpx);
-    connect(act_riduci_punti_rdp, &QAction::triggered, this, [this] { riduci_punti_rdp(soglia_rdp_default); });
+    connect(act_riduci_punti_rdp, &QAction::triggered, this,
+            [this] { riduci_punti_rdp(soglia_rdp_default); });
     connect(act_inverti_gpx, &QAction::triggered, this, &MainWindow::inverti_gpx);
     connect(act_salva_gpx, &QAction::triggered, this, &MainWindow::salva_gpx);
 }
@@ -45,13 +50,11 @@ void MainWindow::_connect_track()
 void MainWindow::carica_gpx()
 {
     termina_muovi_punto();
-    if (file_modificato_flag && !warning_chiudiSovrascrivi())
-        return;
-    const QString path = dialogs().openFileName(this, QStringLiteral("Seleziona un file GPX"),
-                                                QDir(QDir::homePath()).filePath(QStringLiteral("Documents")),
-                                                GPX_FILTER);
-    if (path.isEmpty())
-        return;
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    const QString path =
+        dialogs().openFileName(this, QStringLiteral("Seleziona un file GPX"),
+                               QDir(QDir::homePath()).filePath(QStringLiteral("Documents")), GPX_FILTER);
+    if (path.isEmpty()) return;
 
     // The whole file is read and checked before anything is replaced: every refusal leaves the
     // previous track, the views and the voice notes as they were.
@@ -69,15 +72,13 @@ void MainWindow::carica_gpx()
     file_modificato_flag = false;
     num_punti_traccia = int(database_traccia.size());
     nome_file_gpx = r.sourceName;
-    if (title_edit)
-        title_edit->setText(nome_file_gpx);
+    if (title_edit) title_edit->setText(nome_file_gpx);
     try {
         refresh_after_track_change(RefreshKind::Load);
         aggiorna_status(r.statusAction);
         const auto answer = dialogs().message(this, boxIcon(r.offer.icon), r.offer.title, r.offer.text,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes)
-            riduci_punti_rdp(soglia_rdp_default);
+        if (answer == QMessageBox::Yes) riduci_punti_rdp(soglia_rdp_default);
     } catch (const std::exception &e) {
         dialogs().message(this, QMessageBox::Critical, QStringLiteral("Errore caricamento"),
                           QStringLiteral("Impossibile caricare il file:\n") + QString::fromUtf8(e.what()));
@@ -87,8 +88,8 @@ void MainWindow::carica_gpx()
 void MainWindow::riduci_punti_rdp(double soglia_rdp)
 {
     termina_muovi_punto();
-    const ThinningResult r =
-        vexa::riduci_punti_rdp(database_traccia, soglia_rdp, {roadbook_caricato, file_modificato_flag, nome_file_gpx});
+    const ThinningResult r = vexa::riduci_punti_rdp(database_traccia, soglia_rdp,
+                                                    {roadbook_caricato, file_modificato_flag, nome_file_gpx});
     switch (r.outcome) {
     case ThinningResult::Outcome::RefusedRoadbook:
         aggiorna_status(r.statusAction);
@@ -122,8 +123,7 @@ void MainWindow::inverti_gpx()
 {
     termina_muovi_punto();
     const InversionResult r = vexa::inverti_gpx(database_traccia);
-    if (r.outcome == InversionResult::Outcome::TooFewPoints)
-        return;
+    if (r.outcome == InversionResult::Outcome::TooFewPoints) return;
     if (r.outcome == InversionResult::Outcome::Refused) {
         dialogs().message(this, boxIcon(r.box.icon), r.box.title, r.box.text);
         return;
@@ -142,9 +142,9 @@ void MainWindow::salva_gpx()
     }
     const QString proposed =
         proposed_gpx_path(last_roadbook_path, title_edit ? title_edit->text() : QString(), nome_file_gpx);
-    const QString chosen = dialogs().saveFileName(this, QStringLiteral("Salva traccia GPX"), proposed, GPX_FILTER);
-    if (chosen.isEmpty())
-        return;
+    const QString chosen =
+        dialogs().saveFileName(this, QStringLiteral("Salva traccia GPX"), proposed, GPX_FILTER);
+    if (chosen.isEmpty()) return;
     if (const auto failure = write_gpx_file(with_gpx_suffix(chosen), database_traccia, nome_file_gpx)) {
         dialogs().message(this, boxIcon(failure->icon), failure->title, failure->text);
         return;

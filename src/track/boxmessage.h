@@ -8,7 +8,13 @@ namespace vexa {
 // depending on the widget library.
 struct BoxMessage
 {
-    enum class Icon { Information, Warning, Critical, Question };
+    enum class Icon
+    {
+        Information,
+        Warning,
+        Critical,
+        Question
+    };
 
     Icon icon = Icon::Warning;
     QString title;

@@ -34,8 +34,7 @@ QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
 {
     QList<ImportedWaypoint> list;
     list.reserve(data.waypoints.size());
-    if (data.waypoints.isEmpty())
-        return list;
+    if (data.waypoints.isEmpty()) return list;
     const NearestPointIndex index(data.trackPoints);
     for (const GpxWaypoint &w : data.waypoints) {
         ImportedWaypoint e;
@@ -46,8 +45,7 @@ QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
         e.descrizione_wpt = w.desc;
         if (explorer) {
             QList<PointMatch> candidates;
-            const PointMatch m =
-                index.nearest(w.lat, w.lon, &candidates, EXPLORER_CANDIDATE_SLACK_M);
+            const PointMatch m = index.nearest(w.lat, w.lon, &candidates, EXPLORER_CANDIDATE_SLACK_M);
             e.indice_traccia = m.index;
             e.distanza_aggancio_m = m.distance_m;
             e.vexa_passaggi_candidati = std::move(candidates);
@@ -95,8 +93,7 @@ bool is_explorer_creator(const QString &creator)
     return c == QLatin1String("vexa explorer") || c == QLatin1String("vexaexplorer");
 }
 
-std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints,
-                                                     int lastIndex)
+std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints, int lastIndex)
 {
     int previous = -1;
     const qsizetype count = waypoints.size();
@@ -150,10 +147,8 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
         return failed(BoxMessage::Icon::Warning, QStringLiteral("Traccia non valida"),
                       QStringLiteral("Il GPX non contiene una traccia valida."));
     // Impossible or unreadable positions refuse the file instead of entering the track.
-    if (!data.trackPointError.isEmpty())
-        return loadError(data.trackPointError);
-    if (!data.waypointError.isEmpty())
-        return loadError(data.waypointError);
+    if (!data.trackPointError.isEmpty()) return loadError(data.trackPointError);
+    if (!data.waypointError.isEmpty()) return loadError(data.waypointError);
 
     const bool explorer = is_explorer_creator(data.creator);
     QList<ImportedWaypoint> waypoints = attachWaypoints(data, explorer);
@@ -192,8 +187,7 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
     // The waypoints are sorted by index, so one merge walk numbers them.
     int number = 0;
     const auto mark = [&](qsizetype i) {
-        if (track[i].waypoint_nota.isNull())
-            track[i].waypoint_nota = ++number;
+        if (track[i].waypoint_nota.isNull()) track[i].waypoint_nota = ++number;
     };
     mark(0);
     for (const ImportedWaypoint &w : std::as_const(waypoints)) {
@@ -203,16 +197,15 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
     mark(n - 1);
     r.notes = number;
 
-    r.statusAction = QStringLiteral("Caricata traccia con ") + QString::number(r.gpxWaypoints) +
-                     QStringLiteral(" WPT");
+    r.statusAction =
+        QStringLiteral("Caricata traccia con ") + QString::number(r.gpxWaypoints) + QStringLiteral(" WPT");
     r.offer.icon = BoxMessage::Icon::Question;
     r.offer.title = t(QStringLiteral("rdp.title"));
-    r.offer.text = r.gpxWaypoints > 0
-                       ? t(QStringLiteral("rdp.with_waypoints"),
-                           {{QStringLiteral("points"), static_cast<int>(n)},
-                            {QStringLiteral("waypoints"), r.gpxWaypoints}})
-                       : t(QStringLiteral("rdp.without_waypoints"),
-                           {{QStringLiteral("points"), static_cast<int>(n)}});
+    r.offer.text =
+        r.gpxWaypoints > 0
+            ? t(QStringLiteral("rdp.with_waypoints"), {{QStringLiteral("points"), static_cast<int>(n)},
+                                                       {QStringLiteral("waypoints"), r.gpxWaypoints}})
+            : t(QStringLiteral("rdp.without_waypoints"), {{QStringLiteral("points"), static_cast<int>(n)}});
     return r;
 }
 

@@ -35,8 +35,7 @@ bool is_explorer_creator(const QString &creator);
 
 // Attaches each waypoint, in file order, to the lowest-indexed candidate after the previous
 // waypoint's point. Returns the failure message, or nullopt when every waypoint found one.
-std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints,
-                                                     int lastIndex);
+std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints, int lastIndex);
 
 // The outcome of a GPX import. On success the new track and everything the editor shows
 // after it; on failure the box to show. A failure never carries a track: the caller's track
@@ -47,11 +46,11 @@ struct GpxImportResult
     BoxMessage failure;
 
     Track track;
-    QString sourceName;    // file name without folder and extension (`nome_file_gpx`)
-    int gpxWaypoints = 0;  // waypoints in the file
-    int notes = 0;         // `note_totali`
-    QString statusAction;  // "Caricata traccia con <n> WPT", for the action form
-    BoxMessage offer;      // the point reduction offer (question, default No)
+    QString sourceName;   // file name without folder and extension (`nome_file_gpx`)
+    int gpxWaypoints = 0; // waypoints in the file
+    int notes = 0;        // `note_totali`
+    QString statusAction; // "Caricata traccia con <n> WPT", for the action form
+    BoxMessage offer;     // the point reduction offer (question, default No)
 
     int points() const { return static_cast<int>(track.size()); }
 };

@@ -44,14 +44,11 @@ std::optional<double> parseNumber(const char *text)
         ++b;
     while (e > b && isXmlSpace(e[-1]))
         --e;
-    if (b < e && *b == '+')
-        ++b;
-    if (b == e)
-        return std::nullopt;
+    if (b < e && *b == '+') ++b;
+    if (b == e) return std::nullopt;
     double v = 0.0;
     const auto [ptr, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || ptr != e || !std::isfinite(v))
-        return std::nullopt;
+    if (ec != std::errc() || ptr != e || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -92,12 +89,10 @@ public:
             }
             const bool last = n == 0;
             if (XML_ParseBuffer(m_xml, static_cast<int>(n), last) != XML_STATUS_OK) {
-                if (m_message.isEmpty())
-                    m_message = parserMessage(XML_ErrorString(XML_GetErrorCode(m_xml)));
+                if (m_message.isEmpty()) m_message = parserMessage(XML_ErrorString(XML_GetErrorCode(m_xml)));
                 return false;
             }
-            if (last)
-                return true;
+            if (last) return true;
         }
     }
 
@@ -109,10 +104,7 @@ private:
     {
         static_cast<Parser *>(self)->startElement(name, atts);
     }
-    static void XMLCALL onEnd(void *self, const XML_Char *name)
-    {
-        static_cast<Parser *>(self)->endElement();
-    }
+    static void XMLCALL onEnd(void *self, const XML_Char *name) { static_cast<Parser *>(self)->endElement(); }
     static void XMLCALL onText(void *self, const XML_Char *s, int len)
     {
         static_cast<Parser *>(self)->m_text.append(s, static_cast<size_t>(len));
@@ -137,8 +129,7 @@ private:
     bool isOurs(const char *name, const std::string &local) const
     {
         const size_t n = m_ns.size();
-        if (n == 0)
-            return std::strcmp(name, local.c_str()) == 0;
+        if (n == 0) return std::strcmp(name, local.c_str()) == 0;
         return std::strncmp(name, m_ns.c_str(), n) == 0 && name[n] == NS_SEP &&
                std::strcmp(name + n + 1, local.c_str()) == 0;
     }
@@ -152,8 +143,7 @@ private:
         }
         // Any element inside a waypoint text ends what that text reads (text before the
         // first child element only).
-        if (m_capture != Capture::None)
-            stopCapture();
+        if (m_capture != Capture::None) stopCapture();
         if (m_depth == 1) {
             startRoot(name, atts);
             return;
@@ -161,8 +151,7 @@ private:
         if (isOurs(name, m_trkpt)) {
             startTrackPoint(atts);
         } else if (isOurs(name, m_wpt)) {
-            if (m_wptDepth == 0)
-                startWaypoint(atts);
+            if (m_wptDepth == 0) startWaypoint(atts);
         } else if (m_wptDepth != 0 && m_depth == m_wptDepth + 1) {
             startWaypointChild(name);
         }
@@ -170,26 +159,21 @@ private:
 
     void endElement()
     {
-        if (m_capture != Capture::None && m_depth == m_captureDepth)
-            stopCapture();
-        if (m_wptDepth != 0 && m_depth == m_wptDepth)
-            m_wptDepth = 0;
+        if (m_capture != Capture::None && m_depth == m_captureDepth) stopCapture();
+        if (m_wptDepth != 0 && m_depth == m_wptDepth) m_wptDepth = 0;
         --m_depth;
     }
 
     void startRoot(const char *name, const char **atts)
     {
-        if (const char *sep = std::strchr(name, NS_SEP))
-            m_ns.assign(name, static_cast<size_t>(sep - name));
+        if (const char *sep = std::strchr(name, NS_SEP)) m_ns.assign(name, static_cast<size_t>(sep - name));
         for (const char **a = atts; *a; a += 2) {
-            if (std::strcmp(a[0], "creator") == 0)
-                m_out.creator = QString::fromUtf8(a[1]);
+            if (std::strcmp(a[0], "creator") == 0) m_out.creator = QString::fromUtf8(a[1]);
         }
     }
 
     // Reads lat/lon; on failure describes the first problem of its kind into `error`.
-    bool readPosition(const char **atts, const char *element, double &lat, double &lon,
-                      QString &error)
+    bool readPosition(const char **atts, const char *element, double &lat, double &lon, QString &error)
     {
         const char *latText = nullptr;
         const char *lonText = nullptr;
@@ -204,8 +188,7 @@ private:
         const bool ok = la && lo && std::fabs(*la) <= 90.0 && std::fabs(*lo) <= 180.0;
         lat = ok ? *la : std::numeric_limits<double>::quiet_NaN();
         lon = ok ? *lo : std::numeric_limits<double>::quiet_NaN();
-        if (!ok && error.isEmpty())
-            error = describeBadPosition(element, latText, lonText, la, lo);
+        if (!ok && error.isEmpty()) error = describeBadPosition(element, latText, lonText, la, lo);
         return ok;
     }
 
@@ -250,8 +233,7 @@ private:
         else if (isOurs(name, m_desc))
             which = Capture::Desc;
         const unsigned bit = 1u << static_cast<unsigned>(which);
-        if (which == Capture::None || (m_seen & bit))
-            return;
+        if (which == Capture::None || (m_seen & bit)) return;
         m_seen |= bit;
         m_capture = which;
         m_captureDepth = m_depth;
@@ -263,26 +245,38 @@ private:
     {
         XML_SetCharacterDataHandler(m_xml, nullptr);
         GpxWaypoint &w = m_out.waypoints.last();
-        const QString text = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()))
-                                 .trimmed();
+        const QString text =
+            QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size())).trimmed();
         switch (m_capture) {
-        case Capture::Name: w.name = text; break;
-        case Capture::Time: w.time = text; break;
-        case Capture::Desc: w.desc = text; break;
-        case Capture::None: break;
+        case Capture::Name:
+            w.name = text;
+            break;
+        case Capture::Time:
+            w.time = text;
+            break;
+        case Capture::Desc:
+            w.desc = text;
+            break;
+        case Capture::None:
+            break;
         }
         m_capture = Capture::None;
     }
 
-    enum class Capture : unsigned { None, Name, Time, Desc };
+    enum class Capture : unsigned
+    {
+        None,
+        Name,
+        Time,
+        Desc
+    };
 
     XML_Parser m_xml = nullptr;
     GpxData &m_out;
     std::string m_ns; // namespace of the root; empty when it has none
-    const std::string m_trkpt = "trkpt", m_wpt = "wpt", m_name = "name", m_time = "time",
-                      m_desc = "desc";
+    const std::string m_trkpt = "trkpt", m_wpt = "wpt", m_name = "name", m_time = "time", m_desc = "desc";
     int m_depth = 0;
-    int m_wptDepth = 0; // depth of the waypoint being read, 0 outside one
+    int m_wptDepth = 0;  // depth of the waypoint being read, 0 outside one
     unsigned m_seen = 0; // children already read in this waypoint (bit per Capture)
     Capture m_capture = Capture::None;
     int m_captureDepth = 0;

@@ -43,7 +43,8 @@ struct GpxData
 class GpxReader
 {
 public:
-    enum class Error {
+    enum class Error
+    {
         None,
         Unreadable, // the file could not be opened or read
         Malformed,  // not well-formed XML (or beyond the reader's limits)

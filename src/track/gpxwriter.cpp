@@ -34,10 +34,18 @@ QByteArray escapeText(const QString &text)
     QByteArray out;
     for (const char c : text.toUtf8()) {
         switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        default: out.append(c); break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        default:
+            out.append(c);
+            break;
         }
     }
     return out;
@@ -57,8 +65,7 @@ QByteArray gpx_document(const Track &track, const QString &trackName)
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<gpx version=\"1.1\" creator=\"Vexa Editor\" xmlns=\"http://www.topografix.com/GPX/1/1\">");
     for (const TrackPoint &p : track) {
-        if (!p.isNote() || !hasPosition(p))
-            continue;
+        if (!p.isNote() || !hasPosition(p)) continue;
         out.append("<wpt");
         appendLatLon(out, p);
         out.append("><name>");
@@ -69,8 +76,7 @@ QByteArray gpx_document(const Track &track, const QString &trackName)
     out.append(escapeText(trackName.isEmpty() ? QStringLiteral("traccia") : trackName));
     out.append("</name><trkseg>");
     for (const TrackPoint &p : track) {
-        if (!hasPosition(p))
-            continue;
+        if (!hasPosition(p)) continue;
         out.append("<trkpt");
         appendLatLon(out, p);
         out.append("/>");
@@ -79,8 +85,7 @@ QByteArray gpx_document(const Track &track, const QString &trackName)
     return out;
 }
 
-std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track,
-                                         const QString &trackName)
+std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track, const QString &trackName)
 {
     QSaveFile file(path);
     QString reason;
@@ -88,40 +93,33 @@ std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track
         reason = file.errorString();
     } else {
         const QByteArray doc = gpx_document(track, trackName);
-        if (file.write(doc) != doc.size() || !file.commit())
-            reason = file.errorString();
+        if (file.write(doc) != doc.size() || !file.commit()) reason = file.errorString();
     }
-    if (reason.isEmpty())
-        return std::nullopt;
+    if (reason.isEmpty()) return std::nullopt;
     return BoxMessage{BoxMessage::Icon::Critical, QStringLiteral("Salva traccia GPX"),
-                      QStringLiteral("Impossibile salvare il file GPX:\n") +
-                          QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason};
+                      QStringLiteral("Impossibile salvare il file GPX:\n") + QDir::toNativeSeparators(path) +
+                          QLatin1Char('\n') + reason};
 }
 
-QString proposed_gpx_path(const QString &lastRoadbookPath, const QString &title,
-                          const QString &nome_file_gpx)
+QString proposed_gpx_path(const QString &lastRoadbookPath, const QString &title, const QString &nome_file_gpx)
 {
-    const QString folder = lastRoadbookPath.isEmpty() ? QDir::currentPath()
-                                                      : QFileInfo(lastRoadbookPath).absolutePath();
+    const QString folder =
+        lastRoadbookPath.isEmpty() ? QDir::currentPath() : QFileInfo(lastRoadbookPath).absolutePath();
     QString base = title.trimmed();
-    if (base.isEmpty())
-        base = nome_file_gpx;
-    if (base.isEmpty())
-        base = QStringLiteral("traccia");
+    if (base.isEmpty()) base = nome_file_gpx;
+    if (base.isEmpty()) base = QStringLiteral("traccia");
     return QDir(folder).filePath(slug(base) + QStringLiteral(".gpx"));
 }
 
 QString with_gpx_suffix(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive))
-        return path;
+    if (path.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive)) return path;
     return path + QStringLiteral(".gpx");
 }
 
 std::optional<BoxMessage> gpx_export_refusal(const Track &track)
 {
-    if (track.size() >= 2)
-        return std::nullopt;
+    if (track.size() >= 2) return std::nullopt;
     return BoxMessage{BoxMessage::Icon::Warning, QStringLiteral("Nessuna traccia"),
                       QStringLiteral("Carica prima una traccia.")};
 }

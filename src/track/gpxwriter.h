@@ -18,8 +18,7 @@ QByteArray gpx_document(const Track &track, const QString &trackName);
 
 // Writes the document atomically (a temporary file renamed over the target), so a failure
 // never leaves a half-written file. Returns the box to show on failure.
-std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track,
-                                         const QString &trackName);
+std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track, const QString &trackName);
 
 // The proposed file of the export: the folder of `lastRoadbookPath` (the working folder when
 // empty), and the slug of the first non-empty of the trimmed title, the source name and

@@ -33,8 +33,7 @@ Vec3 unitVector(double lat, double lon)
 
 void consider(int i, double d, PointMatch &best)
 {
-    if (d < best.distance_m || (d == best.distance_m && i < best.index))
-        best = {i, d};
+    if (d < best.distance_m || (d == best.distance_m && i < best.index)) best = {i, d};
 }
 
 } // namespace
@@ -47,8 +46,7 @@ PointMatch nearest_point_brute_force(const GeoPosList &points, double lat, doubl
     for (qsizetype i = 0; i < points.size(); ++i) {
         const double d = haversine_m(lat, lon, points[i].lat, points[i].lon);
         dist[static_cast<size_t>(i)] = d;
-        if (d < best.distance_m)
-            best = {static_cast<int>(i), d};
+        if (d < best.distance_m) best = {static_cast<int>(i), d};
     }
     if (candidates) {
         candidates->clear();
@@ -77,16 +75,15 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
     const int n = static_cast<int>(points.size());
     for (int i = 0; i < n; ++i) {
         const Vec3 v = unitVector(points[i].lat, points[i].lon);
-        const std::uint64_t key = keyOf(static_cast<int>(std::floor(v.x / m_cell)),
-                                        static_cast<int>(std::floor(v.y / m_cell)),
-                                        static_cast<int>(std::floor(v.z / m_cell)));
+        const std::uint64_t key =
+            keyOf(static_cast<int>(std::floor(v.x / m_cell)), static_cast<int>(std::floor(v.y / m_cell)),
+                  static_cast<int>(std::floor(v.z / m_cell)));
         if (!m_runs.empty() && m_runs.back().key == key && m_runs.back().end == i)
             ++m_runs.back().end;
         else
             m_runs.push_back({key, i, i + 1});
     }
-    std::stable_sort(m_runs.begin(), m_runs.end(),
-                     [](const Run &a, const Run &b) { return a.key < b.key; });
+    std::stable_sort(m_runs.begin(), m_runs.end(), [](const Run &a, const Run &b) { return a.key < b.key; });
     for (size_t r = 0; r < m_runs.size(); ++r) {
         if (m_keys.empty() || m_keys.back() != m_runs[r].key) {
             m_keys.push_back(m_runs[r].key);
@@ -108,8 +105,7 @@ void NearestPointIndex::visitRuns(size_t firstRun, size_t lastRun, Search &s) co
         for (int i = m_runs[r].begin; i < m_runs[r].end; ++i) {
             const double d = haversine_m(s.lat, s.lon, m_points[i].lat, m_points[i].lon);
             consider(i, d, s.best);
-            if (s.collect && d <= s.best.distance_m + s.slack)
-                s.near.push_back({i, d});
+            if (s.collect && d <= s.best.distance_m + s.slack) s.near.push_back({i, d});
         }
     }
 }
@@ -117,8 +113,7 @@ void NearestPointIndex::visitRuns(size_t firstRun, size_t lastRun, Search &s) co
 void NearestPointIndex::visitCell(std::uint64_t key, Search &s) const
 {
     const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    if (it == m_keys.end() || *it != key)
-        return;
+    if (it == m_keys.end() || *it != key) return;
     const size_t k = static_cast<size_t>(it - m_keys.begin());
     visitRuns(m_first[k], m_first[k + 1], s);
 }
@@ -145,8 +140,7 @@ void NearestPointIndex::scanAllCells(Search &s) const
     std::sort(order.begin(), order.end());
     for (const auto &[bound, k] : order) {
         // Arc length is at least the chord; nothing further can be the best or a candidate.
-        if (bound > s.best.distance_m + s.slack + ROUNDING_M)
-            break;
+        if (bound > s.best.distance_m + s.slack + ROUNDING_M) break;
         visitRuns(m_first[k], m_first[k + 1], s);
     }
 }
@@ -160,10 +154,8 @@ PointMatch NearestPointIndex::nearest(double lat, double lon, QList<PointMatch> 
     s.q = unitVector(lat, lon);
     s.collect = candidates != nullptr;
     s.slack = slack_m;
-    if (candidates)
-        candidates->clear();
-    if (m_points.isEmpty())
-        return {-1, std::numeric_limits<double>::infinity()};
+    if (candidates) candidates->clear();
+    if (m_points.isEmpty()) return {-1, std::numeric_limits<double>::infinity()};
 
     const int cx = static_cast<int>(std::floor(s.q.x / m_cell));
     const int cy = static_cast<int>(std::floor(s.q.y / m_cell));
@@ -181,16 +173,14 @@ PointMatch NearestPointIndex::nearest(double lat, double lon, QList<PointMatch> 
         // Points outside shells 0..k differ from the query by more than k cells on some axis.
         settled = k * m_cell * EARTH_RADIUS_M > s.best.distance_m + s.slack + ROUNDING_M;
     }
-    if (!settled)
-        scanAllCells(s);
+    if (!settled) scanAllCells(s);
 
     if (candidates) {
         std::sort(s.near.begin(), s.near.end(),
                   [](const PointMatch &a, const PointMatch &b) { return a.index < b.index; });
         int last = -1;
         for (const PointMatch &m : s.near) {
-            if (m.index != last && m.distance_m <= s.best.distance_m + slack_m)
-                candidates->append(m);
+            if (m.index != last && m.distance_m <= s.best.distance_m + slack_m) candidates->append(m);
             last = m.index;
         }
     }

@@ -21,8 +21,7 @@ struct PointMatch
 // `slack_m` of that nearest distance, in ascending index order. This is the definition; it
 // costs one distance per point.
 PointMatch nearest_point_brute_force(const GeoPosList &points, double lat, double lon,
-                                     QList<PointMatch> *candidates = nullptr,
-                                     double slack_m = 0.0);
+                                     QList<PointMatch> *candidates = nullptr, double slack_m = 0.0);
 
 // The same answers as nearest_point_brute_force, found through a grid over unit-sphere
 // vectors. Chord length orders points exactly as great-circle distance does, so a cell's
@@ -55,10 +54,10 @@ private:
     void scanAllCells(Search &s) const;
 
     const GeoPosList &m_points;
-    double m_cell = 0.0; // cell edge in unit-sphere (chord) units
-    std::vector<Run> m_runs;             // sorted by key, then by index
-    std::vector<std::uint64_t> m_keys;   // distinct cell keys, ascending
-    std::vector<std::uint32_t> m_first;  // m_runs offset of each key, plus one end entry
+    double m_cell = 0.0;                // cell edge in unit-sphere (chord) units
+    std::vector<Run> m_runs;            // sorted by key, then by index
+    std::vector<std::uint64_t> m_keys;  // distinct cell keys, ascending
+    std::vector<std::uint32_t> m_first; // m_runs offset of each key, plus one end entry
 };
 
 } // namespace vexa

@@ -11,8 +11,7 @@ QString slug(const QString &text)
     for (const QChar c : lower) {
         const char16_t u = c.unicode();
         if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
-            if (pendingHyphen && !out.isEmpty())
-                out.append(QLatin1Char('-'));
+            if (pendingHyphen && !out.isEmpty()) out.append(QLatin1Char('-'));
             pendingHyphen = false;
             out.append(c);
         } else {

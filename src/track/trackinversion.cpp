@@ -9,8 +9,7 @@ namespace vexa {
 InversionResult inverti_gpx(Track &track)
 {
     InversionResult r;
-    if (track.size() < 2)
-        return r;
+    if (track.size() < 2) return r;
     if (count_notes(track) != 2) {
         r.outcome = InversionResult::Outcome::Refused;
         r.box = {BoxMessage::Icon::Warning, QStringLiteral("Operazione non consentita"),

@@ -7,7 +7,8 @@ namespace vexa {
 
 struct InversionResult
 {
-    enum class Outcome {
+    enum class Outcome
+    {
         TooFewPoints, // fewer than 2 points: nothing shown
         Refused,      // notes besides start and finish: box
         Inverted,     // statusAction; the track is marked modified and refreshed

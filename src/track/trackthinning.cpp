@@ -17,8 +17,7 @@ constexpr double DEG = M_PI / 180.0;
 double planarDist(double x, double y, double x1, double y1, double x2, double y2)
 {
     const double dx = x2 - x1, dy = y2 - y1;
-    if (dx == 0.0 && dy == 0.0)
-        return std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1)) * EARTH_RADIUS_M;
+    if (dx == 0.0 && dy == 0.0) return std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1)) * EARTH_RADIUS_M;
     const double u = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
     const double ex = x - (x1 + u * dx), ey = y - (y1 + u * dy);
     // Plain square root: the offsets are radians, far from overflow, and hypot costs more.
@@ -89,36 +88,29 @@ std::vector<char> rdpKeep(const std::vector<double> &x, const std::vector<double
 {
     const int n = static_cast<int>(x.size());
     std::vector<char> keep(static_cast<size_t>(n), 0);
-    if (n == 0)
-        return keep;
+    if (n == 0) return keep;
     keep[0] = 1;
     keep[static_cast<size_t>(n - 1)] = 1;
     for (int i = 0; i < n; ++i) {
-        if (!isNote[static_cast<size_t>(i)])
-            continue;
+        if (!isNote[static_cast<size_t>(i)]) continue;
         for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j)
             keep[static_cast<size_t>(j)] = 1;
     }
     std::vector<int> anchors;
     for (int i = 0; i < n; ++i) {
-        if (keep[static_cast<size_t>(i)])
-            anchors.push_back(i);
+        if (keep[static_cast<size_t>(i)]) anchors.push_back(i);
     }
 
-    const auto segDist = [&](int i, int a, int b) {
-        return planarDist(x[i], y[i], x[a], y[a], x[b], y[b]);
-    };
+    const auto segDist = [&](int i, int a, int b) { return planarDist(x[i], y[i], x[a], y[a], x[b], y[b]); };
 
     std::vector<std::pair<int, int>> stack;
     for (size_t k = 1; k < anchors.size(); ++k) {
-        if (anchors[k] <= anchors[k - 1] + 1)
-            continue;
+        if (anchors[k] <= anchors[k - 1] + 1) continue;
         stack.push_back({anchors[k - 1], anchors[k]});
         while (!stack.empty()) {
             const auto [a, b] = stack.back();
             stack.pop_back();
-            if (b <= a + 1)
-                continue;
+            if (b <= a + 1) continue;
             double dmax = -1.0;
             int imax = -1;
             for (int i = a + 1; i < b; ++i) {
@@ -161,15 +153,12 @@ void compact(Track &track, const std::vector<Kept> &points, const std::vector<ch
     qsizetype w = 0;
     int number = 0;
     for (size_t j = 0; j < points.size(); ++j) {
-        if (keep && !(*keep)[j])
-            continue;
-        if (points[j].src != w)
-            track[w] = std::move(track[points[j].src]);
+        if (keep && !(*keep)[j]) continue;
+        if (points[j].src != w) track[w] = std::move(track[points[j].src]);
         TrackPoint &p = track[w];
         p.road_type_in = points[j].road_type_in;
         p.indice = static_cast<int>(w);
-        if (renumber && p.isNote())
-            p.waypoint_nota = ++number;
+        if (renumber && p.isNote()) p.waypoint_nota = ++number;
         ++w;
     }
     track.resize(w);
@@ -177,8 +166,7 @@ void compact(Track &track, const std::vector<Kept> &points, const std::vector<ch
 
 } // namespace
 
-double dist_punto_linea_m(double lat, double lon, double lat1, double lon1, double lat2,
-                          double lon2)
+double dist_punto_linea_m(double lat, double lon, double lat1, double lon1, double lat2, double lon2)
 {
     return planarDist(lon * DEG, lat * DEG, lon1 * DEG, lat1 * DEG, lon2 * DEG, lat2 * DEG);
 }
@@ -194,13 +182,10 @@ double distanza_duplicati_m(double lat1, double lon1, double lat2, double lon2)
 
 bool is_duplicate_protected(const TrackPoint &p)
 {
-    if (p.isNote())
-        return true;
-    if (!p.content)
-        return false;
+    if (p.isNote()) return true;
+    if (!p.content) return false;
     const QVariantMap &info = p.content->info;
-    return isNonNull(info, "wpt_tipo") || isNonNull(info, "audio_id") ||
-           isNonNull(info, "audio_file");
+    return isNonNull(info, "wpt_tipo") || isNonNull(info, "audio_id") || isNonNull(info, "audio_file");
 }
 
 int rimuovi_punti_quasi_duplicati(Track &track, double soglia_m)
@@ -220,8 +205,7 @@ std::vector<int> rdp_kept_indices(const Track &track, double soglia_m)
     const std::vector<char> keep = rdpKeepTrack(track, all, soglia_m);
     std::vector<int> out;
     for (size_t i = 0; i < keep.size(); ++i) {
-        if (keep[i])
-            out.push_back(static_cast<int>(i));
+        if (keep[i]) out.push_back(static_cast<int>(i));
     }
     return out;
 }
@@ -265,8 +249,8 @@ ThinningResult riduci_punti_rdp(Track &track, double soglia_rdp, const ThinningS
     r.notes = count_notes(track);
     r.statusAction = QStringLiteral("Duplicati eliminati: ") + QString::number(r.duplicatesRemoved) +
                      QStringLiteral("; RDP: ") + QString::number(r.pointsIn) + QStringLiteral(" → ") +
-                     QString::number(r.pointsKept) + QStringLiteral(" punti; ") +
-                     QString::number(r.notes) + QStringLiteral(" note protette");
+                     QString::number(r.pointsKept) + QStringLiteral(" punti; ") + QString::number(r.notes) +
+                     QStringLiteral(" note protette");
     return r;
 }
 

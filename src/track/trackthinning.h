@@ -16,8 +16,7 @@ constexpr double SOGLIA_DUPLICATI_M = 1.0;
 // Distance from a point to the segment a–b, metres, measured in the plane of longitude (x) and
 // latitude (y) in radians, with no cos(latitude) factor, scaled by 6 371 000 m. The
 // projection is clamped to the segment; a segment of zero length measures to its end.
-double dist_punto_linea_m(double lat, double lon, double lat1, double lon1, double lat2,
-                          double lon2);
+double dist_punto_linea_m(double lat, double lon, double lat1, double lon1, double lat2, double lon2);
 
 // Haversine of the near-duplicate pass: 12 742 000 m · asin(min(1, √h)).
 double distanza_duplicati_m(double lat1, double lon1, double lat2, double lon2);
@@ -39,7 +38,8 @@ std::vector<int> rdp_kept_indices(const Track &track, double soglia_m);
 // What riduci_punti_rdp decided, and what the editor shows for it.
 struct ThinningResult
 {
-    enum class Outcome {
+    enum class Outcome
+    {
         RefusedRoadbook, // opened roadbook: statusAction
         RefusedModified, // unsaved changes: box
         TooFewPoints,    // fewer than 3 points: nothing shown, nothing changed

@@ -33,8 +33,7 @@ QString writeFile(QTemporaryDir &dir, const QString &name, const QByteArray &byt
 {
     const QString path = dir.filePath(name);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
     return path;
 }
@@ -103,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(w.lbl_note->text(), QString::number(expected.notes));
         QCOMPARE(w.km_totali, vexa::total_km(expected.track));
         QCOMPARE(w.lbl_km->text(), QString::number(vexa::total_km(expected.track), 'f', 2));
-        QCOMPARE(status(w), QStringLiteral("togeojson__blue_hills — 1243 punti — Caricata traccia con 46 WPT"));
+        QCOMPARE(status(w),
+                 QStringLiteral("togeojson__blue_hills — 1243 punti — Caricata traccia con 46 WPT"));
         QVERIFY(w.act_riduci_punti_rdp->isEnabled());
         QVERIFY(!w.act_inverti_gpx->isEnabled());
     }
@@ -159,14 +159,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("title");
-        QTest::newRow("not well-formed") << corpus("jpx__GPX_invalid_extensions.gpx") << int(QMessageBox::Critical)
-                                         << "GPX non valido";
-        QTest::newRow("no track") << corpus("togeojson__wpt.gpx") << int(QMessageBox::Warning) << "Traccia non valida";
+        QTest::newRow("not well-formed")
+            << corpus("jpx__GPX_invalid_extensions.gpx") << int(QMessageBox::Critical) << "GPX non valido";
+        QTest::newRow("no track") << corpus("togeojson__wpt.gpx") << int(QMessageBox::Warning)
+                                  << "Traccia non valida";
         QTest::newRow("overlapping waypoints")
             << corpus("gpsbabel__lowrance-v2.gpx") << int(QMessageBox::Warning) << "Waypoint sovrapposti";
         QTest::newRow("unreadable coordinates")
             << corpus("togeojson__bad.gpx") << int(QMessageBox::Critical) << "Errore caricamento";
-        QTest::newRow("missing file") << "/nonexistent/x.gpx" << int(QMessageBox::Critical) << "Errore caricamento";
+        QTest::newRow("missing file")
+            << "/nonexistent/x.gpx" << int(QMessageBox::Critical) << "Errore caricamento";
     }
 
     // Every refusal shows its box and leaves the previous roadbook whole.
@@ -197,7 +199,8 @@ private Q_SLOTS:
         MainWindow w(&d, nullptr, m_fx.options());
         givePreviousTrack(w);
         w.riduci_punti_rdp(w.soglia_rdp_default);
-        QCOMPARE(status(w), QStringLiteral("previous — 5 punti — Riduzione punti non consentita su un roadbook."));
+        QCOMPARE(status(w),
+                 QStringLiteral("previous — 5 punti — Riduzione punti non consentita su un roadbook."));
         QVERIFY(d.shown.isEmpty());
 
         w.roadbook_caricato = false;
@@ -205,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(d.shown.size(), 1);
         QCOMPARE(d.last().icon, QMessageBox::Warning);
         QCOMPARE(d.last().title, QStringLiteral("Operazione non consentita"));
-        QCOMPARE(d.last().text, QStringLiteral("Il file è stato modificato. Salva o ricarica prima di ridurre i punti."));
+        QCOMPARE(d.last().text,
+                 QStringLiteral("Il file è stato modificato. Salva o ricarica prima di ridurre i punti."));
         QCOMPARE(w.database_traccia.size(), 5);
     }
 
@@ -232,7 +236,8 @@ private Q_SLOTS:
         w.inverti_gpx();
         QCOMPARE(d.last().icon, QMessageBox::Warning);
         QCOMPARE(d.last().title, QStringLiteral("Operazione non consentita"));
-        QCOMPARE(d.last().text, QStringLiteral("Puoi invertire solo se esistono le sole due note iniziali/finali."));
+        QCOMPARE(d.last().text,
+                 QStringLiteral("Puoi invertire solo se esistono le sole due note iniziali/finali."));
         QVERIFY(!w.file_modificato_flag);
 
         w.database_traccia[1].waypoint_nota = vexa::nullValue();
@@ -278,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(d.shown[0].title, QStringLiteral("Salva traccia GPX"));
         QCOMPARE(d.shown[0].dir, m_files.filePath(QStringLiteral("rb/giro-del-lago.gpx")));
         QCOMPARE(d.shown[0].filter, QStringLiteral("File GPX (*.gpx)"));
-        QCOMPARE(readAll(chosen + QStringLiteral(".gpx")), vexa::gpx_document(w.database_traccia, QStringLiteral("sorgente")));
+        QCOMPARE(readAll(chosen + QStringLiteral(".gpx")),
+                 vexa::gpx_document(w.database_traccia, QStringLiteral("sorgente")));
         QCOMPARE(status(w), QStringLiteral("sorgente — 4 punti — Salvata traccia GPX"));
         QVERIFY(w.file_modificato_flag);
     }

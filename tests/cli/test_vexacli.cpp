@@ -65,8 +65,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, thin);
         QStringList args{QStringLiteral("gpx-info"), corpus(BLUE_HILLS)};
-        if (thin)
-            args << QStringLiteral("--thin");
+        if (thin) args << QStringLiteral("--thin");
         const Run run = cli(args);
         QCOMPARE(run.code, 0);
         QVERIFY(run.err.isEmpty());
@@ -74,7 +73,8 @@ private Q_SLOTS:
         GpxImportResult r = import_gpx_file(corpus(BLUE_HILLS));
         QString status = action_status_text(r.sourceName, r.points(), r.statusAction);
         if (thin) {
-            const ThinningResult th = riduci_punti_rdp(r.track, SOGLIA_RDP_DEFAULT_M, {false, false, r.sourceName});
+            const ThinningResult th =
+                riduci_punti_rdp(r.track, SOGLIA_RDP_DEFAULT_M, {false, false, r.sourceName});
             QCOMPARE(th.outcome, ThinningResult::Outcome::Reduced);
             status = action_status_text(r.sourceName, r.points(), th.statusAction);
         }
@@ -109,8 +109,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("inverted"));
-        const Run run = cli({QStringLiteral("export-gpx"), corpus(QStringLiteral("ruby-gpx__big.gpx")),
-                             QStringLiteral("--thin"), QStringLiteral("--invert"), QStringLiteral("-o"), out});
+        const Run run =
+            cli({QStringLiteral("export-gpx"), corpus(QStringLiteral("ruby-gpx__big.gpx")),
+                 QStringLiteral("--thin"), QStringLiteral("--invert"), QStringLiteral("-o"), out});
         QCOMPARE(run.code, 0);
         QVERIFY(run.out.endsWith(QStringLiteral("punti — Salvata traccia GPX\n").toUtf8()));
 
@@ -132,7 +133,8 @@ private Q_SLOTS:
                                   << "Traccia non valida\nIl GPX non contiene una traccia valida.\n";
         QTest::newRow("inversion refused")
             << QStringList{"export-gpx", corpus(BLUE_HILLS), "--invert", "-o", "/tmp/never-written.gpx"}
-            << "Operazione non consentita\nPuoi invertire solo se esistono le sole due note iniziali/finali.\n";
+            << "Operazione non consentita\nPuoi invertire solo se esistono le sole due note "
+               "iniziali/finali.\n";
     }
 
     void failures()

@@ -51,8 +51,7 @@ private Q_SLOTS:
         const QString file = entry.value("file").toString();
         const QString path = corpusDir() + QLatin1Char('/') + file;
         const GpxImportResult r = import_gpx_file(path);
-        if (!r.ok)
-            QVERIFY(r.track.isEmpty()); // a refusal never hands over a partial track
+        if (!r.ok) QVERIFY(r.track.isEmpty()); // a refusal never hands over a partial track
 
         if (!entry.value("wellformed").toBool()) {
             QCOMPARE(r.failure.title, QStringLiteral("GPX non valido"));
@@ -104,13 +103,12 @@ private Q_SLOTS:
     // Names in many scripts arrive intact.
     void names()
     {
-        const GpxImportResult r =
-            import_gpx_file(corpusDir() + QStringLiteral("/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+        const GpxImportResult r = import_gpx_file(
+            corpusDir() + QStringLiteral("/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
         QVERIFY(r.ok);
         QStringList names;
         for (const TrackPoint &p : r.track) {
-            if (p.content)
-                names << p.content->info.value("wpt_nome").toString();
+            if (p.content) names << p.content->info.value("wpt_nome").toString();
         }
         QVERIFY2(names.join(QLatin1Char('|')).contains(QStringLiteral("Ennstalerhütte")),
                  qPrintable(names.join(QLatin1Char('|'))));

@@ -14,7 +14,8 @@ namespace {
 
 Track fivePoints()
 {
-    const double coords[5][2] = {{45.0, -7.25}, {45.0001, 9.1234567}, {45.0002, 7.0}, {-0.5, 12.5}, {46.0, 8.0}};
+    const double coords[5][2] = {
+        {45.0, -7.25}, {45.0001, 9.1234567}, {45.0002, 7.0}, {-0.5, 12.5}, {46.0, 8.0}};
     Track t;
     for (const auto &c : coords) {
         TrackPoint p;
@@ -136,9 +137,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("upper-case extension kept") << "/d/trip.GPX" << "/d/trip.GPX";
-        QTest::newRow("no extension") << "/d/trip" << "/d/trip.gpx";
-        QTest::newRow("other extension") << "/d/trip.gpx.bak" << "/d/trip.gpx.bak.gpx";
+        QTest::newRow("upper-case extension kept") << "/d/trip.GPX"
+                                                   << "/d/trip.GPX";
+        QTest::newRow("no extension") << "/d/trip"
+                                      << "/d/trip.gpx";
+        QTest::newRow("other extension") << "/d/trip.gpx.bak"
+                                         << "/d/trip.gpx.bak.gpx";
     }
 
     void suffix()
@@ -152,12 +156,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("words") << "  Giro del Lago  " << "giro-del-lago";
-        QTest::newRow("accents are other characters") << "Città di Perù" << "citt-di-per";
-        QTest::newRow("runs and ends") << "--A_B  c!!" << "a-b-c";
-        QTest::newRow("digits") << "Tappa 12" << "tappa-12";
-        QTest::newRow("nothing left") << " ¿¡ " << "roadbook";
-        QTest::newRow("empty") << "" << "roadbook";
+        QTest::newRow("words") << "  Giro del Lago  "
+                               << "giro-del-lago";
+        QTest::newRow("accents are other characters") << "Città di Perù"
+                                                      << "citt-di-per";
+        QTest::newRow("runs and ends") << "--A_B  c!!"
+                                       << "a-b-c";
+        QTest::newRow("digits") << "Tappa 12"
+                                << "tappa-12";
+        QTest::newRow("nothing left") << " ¿¡ "
+                                      << "roadbook";
+        QTest::newRow("empty") << ""
+                               << "roadbook";
     }
 
     void slug()
@@ -173,9 +183,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("title wins") << "/data/rb/doc.json" << " Gran Tour " << "raw" << "/data/rb/gran-tour.gpx";
-        QTest::newRow("source name") << "/data/rb/doc.json" << "  " << "Track 01" << "/data/rb/track-01.gpx";
-        QTest::newRow("nothing: traccia, working folder") << "" << "" << "" << QDir::current().filePath("traccia.gpx");
+        QTest::newRow("title wins") << "/data/rb/doc.json"
+                                    << " Gran Tour "
+                                    << "raw"
+                                    << "/data/rb/gran-tour.gpx";
+        QTest::newRow("source name") << "/data/rb/doc.json"
+                                     << "  "
+                                     << "Track 01"
+                                     << "/data/rb/track-01.gpx";
+        QTest::newRow("nothing: traccia, working folder") << ""
+                                                          << ""
+                                                          << "" << QDir::current().filePath("traccia.gpx");
     }
 
     void proposedPath()
@@ -225,7 +243,8 @@ private Q_SLOTS:
         const InversionResult r = inverti_gpx(three);
         QCOMPARE(r.outcome, InversionResult::Outcome::Refused);
         QCOMPARE(r.box.title, QStringLiteral("Operazione non consentita"));
-        QCOMPARE(r.box.text, QStringLiteral("Puoi invertire solo se esistono le sole due note iniziali/finali."));
+        QCOMPARE(r.box.text,
+                 QStringLiteral("Puoi invertire solo se esistono le sole due note iniziali/finali."));
         QCOMPARE(three[0].noteView().testo, std::optional<QString>(QStringLiteral("start")));
 
         Track single = twoNotes(1);

@@ -25,14 +25,16 @@ struct Wpt
 QByteArray gpx(const GeoPosList &points, const QList<Wpt> &wpts,
                const QString &creator = QStringLiteral("test"))
 {
-    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"%1\" "
-                               "xmlns=\"http://www.topografix.com/GPX/1/1\">\n")
-                    .arg(creator);
+    QString s =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"%1\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\">\n")
+            .arg(creator);
     for (const Wpt &w : wpts) {
-        s += QStringLiteral("<wpt lat=\"%1\" lon=\"%2\"><name>%3</name><time>T1</time><desc>%4</desc></wpt>\n")
-                 .arg(w.lat, 0, 'g', 17)
-                 .arg(w.lon, 0, 'g', 17)
-                 .arg(w.name, w.desc);
+        s +=
+            QStringLiteral("<wpt lat=\"%1\" lon=\"%2\"><name>%3</name><time>T1</time><desc>%4</desc></wpt>\n")
+                .arg(w.lat, 0, 'g', 17)
+                .arg(w.lon, 0, 'g', 17)
+                .arg(w.name, w.desc);
     }
     s += QStringLiteral("<trk><trkseg>\n");
     for (const GeoPos &p : points)
@@ -55,8 +57,7 @@ GpxImportResult importBytes(const QByteArray &bytes, const QString &name = QStri
     static QTemporaryDir dir;
     const QString path = dir.filePath(name + QStringLiteral(".gpx"));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write fixture");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write fixture");
     f.write(bytes);
     f.close();
     return import_gpx_file(path);
@@ -66,8 +67,7 @@ QList<int> noteIndices(const Track &t)
 {
     QList<int> out;
     for (const TrackPoint &p : t) {
-        if (p.isNote())
-            out.append(p.indice);
+        if (p.isNote()) out.append(p.indice);
     }
     return out;
 }
@@ -94,10 +94,8 @@ GeoPosList randomTrack(QRandomGenerator &rng, double lat0, double lon0, int n)
             for (int k = 0; k < 25 && pts.size() < n; ++k) {
                 lat = std::clamp(lat + 4.5e-5 * std::cos(heading), -90.0, 90.0);
                 lon += 4.5e-5 * std::sin(heading) / std::max(0.01, std::cos(lat * M_PI / 180));
-                if (lon > 180)
-                    lon -= 360;
-                if (lon < -180)
-                    lon += 360;
+                if (lon > 180) lon -= 360;
+                if (lon < -180) lon += 360;
                 pts.append({lat, lon});
             }
         }
@@ -123,21 +121,26 @@ private Q_SLOTS:
             << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><rte><rtept lat=\"1\" lon=\"1\"/>"
                           "<rtept lat=\"2\" lon=\"2\"/></rte></gpx>")
             << "Traccia non valida" << invalidTrack;
-        QTest::newRow("not well-formed") << QByteArray("<gpx><trk></gpx>") << "GPX non valido"
-                                         << "Errore nella lettura del GPX:\nmismatched tag: line 1, column 12";
+        QTest::newRow("not well-formed")
+            << QByteArray("<gpx><trk></gpx>") << "GPX non valido"
+            << "Errore nella lettura del GPX:\nmismatched tag: line 1, column 12";
         QTest::newRow("unreadable track point")
             << QByteArray("<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/>\n<trkpt lat=\"x\" lon=\"1\"/>"
                           "</trkseg></trk></gpx>")
             << "Errore caricamento"
             << "Impossibile caricare il file:\ntrkpt alla riga 2: latitudine non valida \"x\"";
         QTest::newRow("waypoint without lon")
-            << QByteArray("<gpx><wpt lat=\"1\"/><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"1\" lon=\"2\"/>"
+            << QByteArray("<gpx><wpt lat=\"1\"/><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"1\" "
+                          "lon=\"2\"/>"
                           "</trkseg></trk></gpx>")
-            << "Errore caricamento" << "Impossibile caricare il file:\nwpt alla riga 1: attributo lon mancante";
+            << "Errore caricamento"
+            << "Impossibile caricare il file:\nwpt alla riga 1: attributo lon mancante";
         // Both waypoints land on point 3; the later one in the file is named. An unnamed
         // collider is listed by its index.
         QTest::newRow("overlapping waypoints")
-            << gpx(line(10), {{0.0001, 3e-4, "A", ""}, {0, 8e-4, "B", ""}, {-0.0001, 3e-4, "C", ""},
+            << gpx(line(10), {{0.0001, 3e-4, "A", ""},
+                              {0, 8e-4, "B", ""},
+                              {-0.0001, 3e-4, "C", ""},
                               {0, 3.1e-4, "", ""}})
             << "Waypoint sovrapposti"
             << "Due o più waypoint sono stati associati allo stesso trackpoint:\n\nC\n3\n\n"
@@ -278,11 +281,11 @@ private Q_SLOTS:
     // order gives each its own passage; any other creator finds them overlapping.
     void crossroadsPassedTwice()
     {
-        GeoPosList pts = line(6);            // 0..5 east
-        pts.append({0.0001, 5e-4});          // 6 north
-        pts.append({0.0001, 2e-4});          // 7 west
-        pts.append({0.0, 2e-4});             // 8 = point 2 again
-        pts.append({-0.0001, 2e-4});         // 9 south
+        GeoPosList pts = line(6);    // 0..5 east
+        pts.append({0.0001, 5e-4});  // 6 north
+        pts.append({0.0001, 2e-4});  // 7 west
+        pts.append({0.0, 2e-4});     // 8 = point 2 again
+        pts.append({-0.0001, 2e-4}); // 9 south
         const QList<Wpt> wpts{{0.0, 2e-4, "Incrocio 1", ""}, {0.0, 2.00001e-4, "Incrocio 2", ""}};
 
         const GpxImportResult planner = importBytes(gpx(pts, wpts, QStringLiteral(" Vexa Explorer ")));
@@ -351,10 +354,22 @@ private Q_SLOTS:
             double lat, lon;
             const GeoPos &p = pts[rng.bounded(static_cast<int>(pts.size()))];
             switch (q % 4) {
-            case 0: lat = p.lat; lon = p.lon; break;
-            case 1: lat = p.lat + (rng.generateDouble() - 0.5) * 4e-4; lon = p.lon + (rng.generateDouble() - 0.5) * 4e-4; break;
-            case 2: lat = p.lat + (rng.generateDouble() - 0.5) * 0.05; lon = p.lon + (rng.generateDouble() - 0.5) * 0.05; break;
-            default: lat = (rng.generateDouble() - 0.5) * 180; lon = (rng.generateDouble() - 0.5) * 360; break;
+            case 0:
+                lat = p.lat;
+                lon = p.lon;
+                break;
+            case 1:
+                lat = p.lat + (rng.generateDouble() - 0.5) * 4e-4;
+                lon = p.lon + (rng.generateDouble() - 0.5) * 4e-4;
+                break;
+            case 2:
+                lat = p.lat + (rng.generateDouble() - 0.5) * 0.05;
+                lon = p.lon + (rng.generateDouble() - 0.5) * 0.05;
+                break;
+            default:
+                lat = (rng.generateDouble() - 0.5) * 180;
+                lon = (rng.generateDouble() - 0.5) * 360;
+                break;
             }
             QList<PointMatch> expected, actual;
             const PointMatch b = nearest_point_brute_force(pts, lat, lon, &expected, 0.05);

@@ -43,8 +43,7 @@ GpxData readOk(const QByteArray &bytes)
 {
     GpxReader reader;
     const bool ok = reader.readBytes(bytes);
-    if (!ok)
-        qWarning() << reader.errorString();
+    if (!ok) qWarning() << reader.errorString();
     return ok ? reader.takeData() : GpxData();
 }
 
@@ -98,12 +97,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("children");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("desc");
-        QTest::newRow("first child counts") << QByteArray("<name>a</name><name>b</name>") << "a" << "";
-        QTest::newRow("empty child") << QByteArray("<name/><desc>  </desc>") << "" << "";
+        QTest::newRow("first child counts") << QByteArray("<name>a</name><name>b</name>") << "a"
+                                            << "";
+        QTest::newRow("empty child") << QByteArray("<name/><desc>  </desc>") << ""
+                                     << "";
         QTest::newRow("not a direct child")
-            << QByteArray("<extensions><name>deep</name></extensions><desc>d</desc>") << "" << "d";
-        QTest::newRow("text before a child element only")
-            << QByteArray("<name> x <b>y</b> z</name>") << "x" << "";
+            << QByteArray("<extensions><name>deep</name></extensions><desc>d</desc>") << ""
+            << "d";
+        QTest::newRow("text before a child element only") << QByteArray("<name> x <b>y</b> z</name>") << "x"
+                                                          << "";
         QTest::newRow("entities and white space")
             << QByteArray("<name>\n\t&lt;A&amp;B&gt;&#233; \r\n</name>") << QStringLiteral("<A&B>é") << "";
     }
@@ -113,8 +115,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, children);
         QFETCH(QString, name);
         QFETCH(QString, desc);
-        const GpxData d = readOk("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\">" +
-                                 children + "</wpt></gpx>");
+        const GpxData d =
+            readOk("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\">" + children +
+                   "</wpt></gpx>");
         QCOMPARE(d.waypoints.size(), 1);
         QCOMPARE(d.waypoints[0].name, name);
         QCOMPARE(d.waypoints[0].desc, desc);
@@ -127,12 +130,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("desc");
         QTest::newRow("UTF-8") << "encoding_utf-8.gpx" << QStringLiteral("Caffè Перу ★")
                                << QStringLiteral("Ελλάδα 𝄞");
-        QTest::newRow("UTF-16 with BOM") << "encoding_utf-16.gpx" << QStringLiteral("Caffè Перу ★")
-                                         << QStringLiteral("Ελλάδα 𝄞");
+        QTest::newRow("UTF-16 with BOM")
+            << "encoding_utf-16.gpx" << QStringLiteral("Caffè Перу ★") << QStringLiteral("Ελλάδα 𝄞");
         QTest::newRow("ISO-8859-1") << "encoding_iso8859-1.gpx" << QStringLiteral("Caffè Perù Señor")
                                     << QStringLiteral("Über Straße");
-        QTest::newRow("windows-1252") << "encoding_windows-1252.gpx"
-                                      << QStringLiteral("Caffè “Perù” – 5 €")
+        QTest::newRow("windows-1252") << "encoding_windows-1252.gpx" << QStringLiteral("Caffè “Perù” – 5 €")
                                       << QStringLiteral("Œuvre ‰ Šarž");
     }
 
@@ -161,8 +163,8 @@ private Q_SLOTS:
         QTest::newRow("truncated") << ok.left(ok.size() / 2) << "line";
         QTest::newRow("no closing root") << ok.left(ok.lastIndexOf("</gpx>")) << "no element found";
         QTest::newRow("mismatched tag") << QByteArray("<gpx><trk></gpx>") << "mismatched tag: line 1";
-        QTest::newRow("unbound prefix") << QByteArray("<gpx><x:trkpt lat='1' lon='1'/></gpx>")
-                                        << "unbound prefix";
+        QTest::newRow("unbound prefix")
+            << QByteArray("<gpx><x:trkpt lat='1' lon='1'/></gpx>") << "unbound prefix";
         QTest::newRow("empty file") << QByteArray() << "no element found";
         QTest::newRow("unknown encoding")
             << QByteArray("<?xml version='1.0' encoding='x-no-such-charset'?><gpx/>") << "encoding";

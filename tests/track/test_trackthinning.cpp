@@ -99,8 +99,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("notes");
         QTest::addColumn<QList<int>>("kept");
         QTest::addColumn<int>("removed");
-        QTest::newRow("cluster of plain points") << QList<double>{0, 10, 10.3, 10.6, 10.9, 20} << QList<int>{0, 5}
-                                                 << QList<int>{0, 1, 5} << 3;
+        QTest::newRow("cluster of plain points")
+            << QList<double>{0, 10, 10.3, 10.6, 10.9, 20} << QList<int>{0, 5} << QList<int>{0, 1, 5} << 3;
         QTest::newRow("note replaces the plain point before it")
             << QList<double>{0, 10, 10.5, 20} << QList<int>{0, 2, 3} << QList<int>{0, 2, 3} << 1;
         QTest::newRow("plain point after a note dropped")
@@ -111,7 +111,8 @@ private Q_SLOTS:
             << QList<double>{0, 10, 19.5, 20} << QList<int>{0, 3} << QList<int>{0, 1, 3} << 1;
         QTest::newRow("last point kept after a note")
             << QList<double>{0, 10, 19.5, 20} << QList<int>{0, 2, 3} << QList<int>{0, 1, 2, 3} << 0;
-        QTest::newRow("two points untouched") << QList<double>{0, 0.1} << QList<int>{} << QList<int>{0, 1} << 0;
+        QTest::newRow("two points untouched")
+            << QList<double>{0, 0.1} << QList<int>{} << QList<int>{0, 1} << 0;
     }
 
     void nearDuplicates()
@@ -143,8 +144,8 @@ private Q_SLOTS:
     void thresholdIsInclusive()
     {
         Track t = eastward({0, 10, 11, 30}, {0, 3});
-        const double d = distanza_duplicati_m(t[1].lat_trackpoint, t[1].lon_trackpoint,
-                                              t[2].lat_trackpoint, t[2].lon_trackpoint);
+        const double d = distanza_duplicati_m(t[1].lat_trackpoint, t[1].lon_trackpoint, t[2].lat_trackpoint,
+                                              t[2].lon_trackpoint);
         Track atThreshold = t;
         QCOMPARE(rimuovi_punti_quasi_duplicati(atThreshold, d), 0);
         Track beyond = t;
@@ -182,8 +183,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("n");
         QTest::addColumn<QList<int>>("notes");
         QTest::addColumn<std::vector<int>>("kept");
-        QTest::newRow("straight track keeps six") << 200 << QList<int>{0, 199}
-                                                  << std::vector<int>{0, 1, 2, 197, 198, 199};
+        QTest::newRow("straight track keeps six")
+            << 200 << QList<int>{0, 199} << std::vector<int>{0, 1, 2, 197, 198, 199};
         std::vector<int> block{0, 1, 2};
         for (int i = 8; i <= 15; ++i)
             block.push_back(i);
@@ -251,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, ThinningResult::Outcome::RefusedModified);
         QCOMPARE(r.box.icon, BoxMessage::Icon::Warning);
         QCOMPARE(r.box.title, QStringLiteral("Operazione non consentita"));
-        QCOMPARE(r.box.text, QStringLiteral("Il file è stato modificato. Salva o ricarica prima di ridurre i punti."));
+        QCOMPARE(r.box.text,
+                 QStringLiteral("Il file è stato modificato. Salva o ricarica prima di ridurre i punti."));
         QCOMPARE(t.size(), original.size());
     }
 
@@ -269,11 +271,11 @@ private Q_SLOTS:
     // notes renumbered 1..N, `indice` = position, and the status counts.
     void reduction()
     {
-        QList<double> metres{0, 0.3, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100};
+        QList<double> metres{0,  0.3, 5,  10, 15, 20, 25, 30, 35, 40, 45,
+                             50, 55,  60, 65, 70, 75, 80, 85, 90, 95, 100};
         Track t = tagged(eastward(metres, {0, 11, 21}));
         for (TrackPoint &p : t) {
-            if (p.isNote())
-                p.waypoint_nota = 7;
+            if (p.isNote()) p.waypoint_nota = 7;
         }
         t[11].note().testo = QStringLiteral("bivio");
         const auto content = t[11].content;
@@ -284,7 +286,8 @@ private Q_SLOTS:
         QCOMPARE(origins(t), (QList<int>{0, 2, 3, 9, 10, 11, 12, 13, 19, 20, 21}));
         QCOMPARE(r.pointsKept, 11);
         QCOMPARE(r.notes, 3);
-        QCOMPARE(r.statusAction, QStringLiteral("Duplicati eliminati: 1; RDP: 21 → 11 punti; 3 note protette"));
+        QCOMPARE(r.statusAction,
+                 QStringLiteral("Duplicati eliminati: 1; RDP: 21 → 11 punti; 3 note protette"));
         QCOMPARE(t[5].content, content);
         QCOMPARE(t[0].waypoint_nota.toInt(), 1);
         QCOMPARE(t[5].waypoint_nota.toInt(), 2);

@@ -19,15 +19,14 @@ void writeErr(const QString &text)
 int reportFailure(const QString &title, const QString &text)
 {
     writeErr(title + QLatin1Char('\n'));
-    if (!text.isEmpty())
-        writeErr(text + QLatin1Char('\n'));
+    if (!text.isEmpty()) writeErr(text + QLatin1Char('\n'));
     return EXIT_FAILURE_REPORTED;
 }
 
 int usageError(const QString &command, const QString &message)
 {
-    const QString who = command.isEmpty() ? QStringLiteral("vexa-cli")
-                                          : QStringLiteral("vexa-cli ") + command;
+    const QString who =
+        command.isEmpty() ? QStringLiteral("vexa-cli") : QStringLiteral("vexa-cli ") + command;
     writeErr(who + QStringLiteral(": ") + message + QLatin1Char('\n'));
     writeErr(QStringLiteral("Try 'vexa-cli --help'.\n"));
     return EXIT_USAGE;

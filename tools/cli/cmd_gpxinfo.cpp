@@ -13,16 +13,12 @@ int run_gpx_info(const QStringList &args)
     const QString command = QStringLiteral("gpx-info");
     QString error;
     const auto parsed = parseArgs(args, {QStringLiteral("--thin")}, {}, error);
-    if (!parsed)
-        return usageError(command, error);
-    if (parsed->positionals.size() != 1)
-        return usageError(command, QStringLiteral("expects one GPX file"));
-    if (!applyLanguage(*parsed, error))
-        return usageError(command, error);
+    if (!parsed) return usageError(command, error);
+    if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one GPX file"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
     const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")));
-    if (!loaded)
-        return EXIT_FAILURE_REPORTED;
+    if (!loaded) return EXIT_FAILURE_REPORTED;
     const GpxImportResult &r = loaded->import;
 
     nlohmann::ordered_json out;

@@ -59,11 +59,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));
 
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return vexa::cli::usageError({}, QStringLiteral("no command given"));
+    if (args.isEmpty()) return vexa::cli::usageError({}, QStringLiteral("no command given"));
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
-        name == QLatin1String("help")) {
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         printHelp();
         return vexa::cli::EXIT_OK;
     }

@@ -98,8 +98,7 @@ GeneratedTrack generate(const TrackSpec &spec)
         const GeoPos p{asWritten(pts[i].lat + uniform(-3, 3) / M_PER_DEG),
                        asWritten(pts[i].lon + uniform(-3, 3) / M_PER_DEG)};
         const int at = index.nearest(p.lat, p.lon).index;
-        if (at == 0 || at == n - 1 || !taken.insert(at).second)
-            continue;
+        if (at == 0 || at == n - 1 || !taken.insert(at).second) continue;
         out.waypoints.append(p);
     }
     return out;
@@ -108,8 +107,7 @@ GeneratedTrack generate(const TrackSpec &spec)
 bool writeGpx(const GeneratedTrack &track, const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QByteArray buf;
     buf.reserve(1 << 20);
     buf += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -128,14 +126,15 @@ bool writeGpx(const GeneratedTrack &track, const QString &path)
     long long seconds = 0;
     for (const GeoPos &p : track.points) {
         const long long t = seconds++;
-        std::snprintf(line, sizeof line,
-                      "   <trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02lldT%02lld:%02lld:%02lldZ</time></trkpt>\n",
-                      p.lat, p.lon, 800.0 + std::fmod(t * 0.37, 400.0), 1 + (t / 86400) % 28,
-                      (t / 3600) % 24, (t / 60) % 60, t % 60);
+        std::snprintf(
+            line, sizeof line,
+            "   <trkpt lat=\"%.7f\" "
+            "lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02lldT%02lld:%02lld:%02lldZ</time></trkpt>\n",
+            p.lat, p.lon, 800.0 + std::fmod(t * 0.37, 400.0), 1 + (t / 86400) % 28, (t / 3600) % 24,
+            (t / 60) % 60, t % 60);
         buf += line;
         if (buf.size() > (1 << 20)) {
-            if (f.write(buf) != buf.size())
-                return false;
+            if (f.write(buf) != buf.size()) return false;
             buf.clear();
         }
     }
