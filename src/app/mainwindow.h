@@ -104,7 +104,8 @@ public:
     static constexpr int KM_FONT_PT = 28;
     static constexpr int NOTE_FONT_PT = 28;
     static constexpr int LABEL_FONT_PT = 11;
-    inline static const QString APP_VERSION = QStringLiteral("4.0.5");
+    // The project version ("4.0.5"), set once in the top-level CMakeLists.txt.
+    inline static const QString APP_VERSION = QStringLiteral(VEXA_APP_VERSION);
     // Tab prefixes in tab order.
     inline static const QList<QChar> TAB_PREFIXES{QLatin1Char('t'), QLatin1Char('a'), QLatin1Char('i'),
                                                   QLatin1Char('p'), QLatin1Char('s')};

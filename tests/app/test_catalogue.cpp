@@ -69,8 +69,8 @@ private Q_SLOTS:
         const QJsonObject texts = root.value(QStringLiteral("texts")).toObject();
         QCOMPARE(texts.keys(), (QStringList{"en", "es", "it"}));
         const QStringList en = texts.value(QStringLiteral("en")).toObject().keys();
-        for (const QString &lang : {"it", "es"})
-            QCOMPARE(texts.value(lang).toObject().keys(), en);
+        for (const char *lang : {"it", "es"})
+            QCOMPARE(texts.value(QLatin1String(lang)).toObject().keys(), en);
     }
 
     void keysTheProgramUsesExist()

@@ -233,7 +233,7 @@ private Q_SLOTS:
         win.update_menu_traccia();
         QCOMPARE(enabledTrackEntries(win), enabled);
         // The other entries never change.
-        for (const QString &name : {"act_load_gpx", "act_salva_gpx", "act_apri_roadbook", "act_exit"})
+        for (const char *name : {"act_load_gpx", "act_salva_gpx", "act_apri_roadbook", "act_exit"})
             QVERIFY(entries(win).value(name)->isEnabled());
     }
 
