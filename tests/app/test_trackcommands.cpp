@@ -193,6 +193,28 @@ private Q_SLOTS:
         QCOMPARE(w.wpt_audio.size(), 1);
     }
 
+    // A large file cut off halfway is refused as a whole; nothing of it replaces the track.
+    void loadTruncatedLargeFile()
+    {
+        QByteArray bytes = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += QStringLiteral("<trkpt lat=\"%1\" lon=\"7.0\"><ele>1</ele></trkpt>\n")
+                         .arg(45.0 + i * 1e-5, 0, 'f', 6)
+                         .toLatin1();
+        bytes += "</trkseg></trk></gpx>\n";
+        const QString path = writeFile(m_files, QStringLiteral("cut.gpx"), bytes.left(bytes.size() / 2));
+        ScriptedDialogs d;
+        MainWindow w(&d, nullptr, m_fx.options());
+        givePreviousTrack(w);
+        w.file_modificato_flag = false;
+        d.answer(path);
+        w.carica_gpx();
+        QCOMPARE(d.last().title, QStringLiteral("GPX non valido"));
+        QVERIFY(d.last().text.startsWith(QStringLiteral("Errore nella lettura del GPX:\n")));
+        QCOMPARE(w.database_traccia.size(), 5);
+        QCOMPARE(w.nome_file_gpx, QStringLiteral("previous"));
+    }
+
     void reduceRefusals()
     {
         ScriptedDialogs d;

@@ -30,7 +30,8 @@ const Command COMMANDS[] = {
     {"export-gpx", "IN.gpx [--thin] [--invert] -o OUT.gpx [--lang it|es|en]",
      "Imports IN.gpx, optionally thins (--thin) and inverts (--invert) the track, and\n"
      "writes it as the editor's Save track only does (GPX 1.1, one waypoint per note).\n"
-     "\".gpx\" is appended to OUT when it lacks that extension.",
+     "\".gpx\" is appended to OUT when it lacks that extension. Prints the status line\n"
+     "the editor shows after saving.",
      vexa::cli::run_export_gpx},
 };
 
