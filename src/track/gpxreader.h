@@ -23,9 +23,9 @@ struct GpxWaypoint
     QString desc;
 };
 
-// What a GPX file holds for the importer. Coordinates that could not be read are kept out of
-// the lists' meaning: the first such problem of each kind is described in the error texts and
-// its entry holds NaN.
+// What a GPX file holds for the importer. An entry whose lat/lon could not be read (or is not
+// a possible position) holds NaN, and the first such problem of each kind is described in the
+// error texts; the importer refuses the file then.
 struct GpxData
 {
     QString creator; // the root's `creator` attribute, as written
