@@ -137,7 +137,8 @@ void append_real(std::string &out, double value)
     for (const char *q = p; q < e; ++q)
         if (*q != '.')
             digits += *q;
-    const int exp = std::atoi(e + 1);
+    int exp = 0;
+    std::from_chars(*(e + 1) == '+' ? e + 2 : e + 1, r.ptr, exp);
     out += sign;
     const int n = static_cast<int>(digits.size());
     if (exp >= -4 && exp < 16) {
