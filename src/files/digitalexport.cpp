@@ -130,7 +130,7 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
 
     const QString docFolder = QFileInfo(documentPath).absolutePath();
     const QString proposed =
-        QDir(docFolder).filePath(_slug(documentTitle(doc, documentPath)) + QStringLiteral("_Vexa_Reader_pack.zip"));
+        QDir(docFolder).filePath(slug(documentTitle(doc, documentPath)) + QStringLiteral("_Vexa_Reader_pack.zip"));
     QString chosen = questions.zipPath(QStringLiteral("Esporta digitale (ZIP per Vexa Reader)"), proposed,
                                        QStringLiteral("ZIP (*.zip)"));
     if (chosen.isEmpty())

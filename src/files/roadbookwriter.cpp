@@ -208,7 +208,7 @@ QString proposed_roadbook_path(const QString &title, const QString &lastRoadbook
 {
     const QString folder =
         lastRoadbookPath.isEmpty() ? QDir::currentPath() : QFileInfo(lastRoadbookPath).absolutePath();
-    return QDir(folder).filePath(_slug(title) + QStringLiteral(".json"));
+    return QDir(folder).filePath(slug(title) + QStringLiteral(".json"));
 }
 
 } // namespace vexa

@@ -2,20 +2,19 @@
 
 namespace vexa {
 
-QString _slug(const QString &text)
+QString slug(const QString &text)
 {
     const QString lower = text.trimmed().toLower();
     QString out;
     out.reserve(lower.size());
     bool pendingHyphen = false;
     for (const QChar c : lower) {
-        const bool keep = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                          (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-        if (keep) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
             if (pendingHyphen && !out.isEmpty())
-                out += QLatin1Char('-');
+                out.append(QLatin1Char('-'));
             pendingHyphen = false;
-            out += c;
+            out.append(c);
         } else {
             pendingHyphen = true;
         }

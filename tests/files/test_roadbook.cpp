@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         QFETCH(QString, slug);
-        QCOMPARE(_slug(title), slug);
+        QCOMPARE(slug(title), slug);
     }
 
     void proposedPath()

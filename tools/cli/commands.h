@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+// One entry point per vexa-cli command. Each receives the arguments after the command name
+// and returns the process exit status (0 done, 1 failure reported, 2 usage error).
+namespace vexa::cli {
+
+int run_gpx_info(const QStringList &args);
+int run_export_gpx(const QStringList &args);
+
+} // namespace vexa::cli
