@@ -116,7 +116,7 @@ private Q_SLOTS:
     void slug_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("expected");
         QTest::newRow("apostrophe and capitals") << "Giro dell'Etna 24" << "giro-dell-etna-24";
         QTest::newRow("empty") << "" << "roadbook";
         QTest::newRow("only symbols") << " -- !! " << "roadbook";
@@ -126,8 +126,8 @@ private Q_SLOTS:
     void slug()
     {
         QFETCH(QString, title);
-        QFETCH(QString, slug);
-        QCOMPARE(slug(title), slug);
+        QFETCH(QString, expected);
+        QCOMPARE(vexa::slug(title), expected);
     }
 
     void proposedPath()
@@ -192,7 +192,7 @@ private Q_SLOTS:
             sig.erase(sig.find_last_not_of('0') + 1);
             const int digits = static_cast<int>(sig.size());
             if (digits > 1) {
-                char shorter[40];
+                char shorter[400];
                 std::snprintf(shorter, sizeof shorter, "%.*g", digits - 1, v);
                 QVERIFY2(std::strtod(shorter, nullptr) != v, shorter);
             }
