@@ -287,9 +287,15 @@ public:
     void termina_muovi_punto();
 
     // ---- Files
+    QString last_roadbook_path; // the roadbook document last opened or saved
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
+    // Asks where, then writes the roadbook document (atomically: a failure keeps the old file).
     void salva_roadbook();
+    // Asks for a document and replaces the track, title and logo with its contents.
+    void apri_roadbook();
+    // Builds the reader app's pack from the document last saved.
+    void esporta_digitale();
 
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).

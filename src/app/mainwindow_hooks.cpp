@@ -41,13 +41,6 @@ void MainWindow::termina_muovi_punto() {}
 
 // ==== end Point editing ====
 
-// ==== Files ====
-
-void MainWindow::_connect_files() {}
-void MainWindow::salva_roadbook() {}
-
-// ==== end Files ====
-
 // ==== Print ====
 
 void MainWindow::_connect_print() {}

@@ -1,26 +1,16 @@
 #include "sheet/iconlibrary.h"
 
+#include "app/paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace vexa {
 
 QString user_icons_dir()
 {
-    const QString appData = qEnvironmentVariable("APPDATA");
-    QString base;
-    if (!appData.isEmpty()) {
-        base = appData;
-    } else {
-#ifdef Q_OS_WIN
-        base = QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Roaming"));
-#else
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-#endif
-    }
-    return QDir::cleanPath(QDir(base).filePath(QStringLiteral("VexaEditor/Icons")));
+    return userIconDir();
 }
 
 bool ensure_user_icons()

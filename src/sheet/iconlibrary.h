@@ -9,9 +9,7 @@
 // resolve icon names through. Core only (no widgets), so files and tools share it.
 namespace vexa {
 
-// The user icon folder, where pasted icons go: <APPDATA>/VexaEditor/Icons; without APPDATA,
-// <home>/AppData/Roaming/VexaEditor/Icons on Windows and the platform's per-user data folder
-// + VexaEditor/Icons elsewhere.
+// The user icon folder `USER_ICONS`, where pasted icons go (the rule is userIconDir's).
 QString user_icons_dir();
 // Creates the user icon folder with its parents when missing; true when it exists afterwards.
 bool ensure_user_icons();
