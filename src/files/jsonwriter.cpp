@@ -127,51 +127,65 @@ void append_real(std::string &out, double value)
     char sci[40];
     const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const char *p = sci;
-    std::string sign;
     if (*p == '-') {
-        sign = "-";
+        out += '-';
         ++p;
     }
     const char *e = static_cast<const char *>(std::memchr(p, 'e', static_cast<size_t>(r.ptr - p)));
-    std::string digits;
+    char digits[24];
+    int n = 0;
     for (const char *q = p; q < e; ++q)
         if (*q != '.')
-            digits += *q;
+            digits[n++] = *q;
     int exp = 0;
     std::from_chars(*(e + 1) == '+' ? e + 2 : e + 1, r.ptr, exp);
-    out += sign;
-    const int n = static_cast<int>(digits.size());
+
+    char buf[48];
+    char *w = buf;
     if (exp >= -4 && exp < 16) {
         if (exp < 0) {
-            out += "0.";
-            out.append(static_cast<size_t>(-exp - 1), '0');
-            out += digits;
+            *w++ = '0';
+            *w++ = '.';
+            for (int i = 0; i < -exp - 1; ++i)
+                *w++ = '0';
+            for (int i = 0; i < n; ++i)
+                *w++ = digits[i];
         } else if (exp + 1 >= n) {
-            out += digits;
-            out.append(static_cast<size_t>(exp + 1 - n), '0');
-            out += ".0";
+            for (int i = 0; i < n; ++i)
+                *w++ = digits[i];
+            for (int i = n; i < exp + 1; ++i)
+                *w++ = '0';
+            *w++ = '.';
+            *w++ = '0';
         } else {
-            out.append(digits, 0, static_cast<size_t>(exp + 1));
-            out += '.';
-            out.append(digits, static_cast<size_t>(exp + 1), std::string::npos);
+            for (int i = 0; i <= exp; ++i)
+                *w++ = digits[i];
+            *w++ = '.';
+            for (int i = exp + 1; i < n; ++i)
+                *w++ = digits[i];
         }
     } else {
-        out += digits[0];
+        *w++ = digits[0];
         if (n > 1) {
-            out += '.';
-            out.append(digits, 1, std::string::npos);
+            *w++ = '.';
+            for (int i = 1; i < n; ++i)
+                *w++ = digits[i];
         }
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
-        out += buf;
+        w += std::snprintf(w, 16, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
     }
+    out.append(buf, w);
+}
+
+std::string dump_json(const nlohmann::ordered_json &value, int level)
+{
+    std::string out;
+    write(out, value, level);
+    return out;
 }
 
 std::string dump_json(const nlohmann::ordered_json &value)
 {
-    std::string out;
-    write(out, value, 0);
-    return out;
+    return dump_json(value, 0);
 }
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 #include "files/roadbookreader.h"
 
 #include "app/catalogue.h"
+#include "files/roadbooksax.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -245,34 +246,26 @@ int count_numbered_notes(const Track &track)
 
 OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const IconLibrary &icons)
 {
-    Json doc;
-    try {
-        doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::exception &e) {
-        return failed(parseErrorText(e.what()));
-    }
+    RoadbookSax sax;
+    const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
+    if (!parsed)
+        return failed(parseErrorText(sax.error ? sax.error->c_str() : "syntax error"));
+    const Json &doc = sax.root;
     if (!doc.is_object())
         return failed(QStringLiteral("the document is not a JSON object"));
 
     OpenedRoadbook r;
-    const Json &points = arrayOrEmpty(doc, "track");
     const Json &notes = arrayOrEmpty(doc, "notes");
 
     Track track;
-    track.reserve(static_cast<qsizetype>(points.size()));
-    for (const Json &e : points) {
-        if (!e.is_object())
-            continue;
-        const auto lat = number(member(e, "lat"));
-        std::optional<double> lon = number(member(e, "lon"));
-        if (const Json *l = member(e, "lon"); !l || l->is_null())
-            lon = number(member(e, "lng"));
-        if (!lat || !lon)
+    track.reserve(static_cast<qsizetype>(sax.track.size()));
+    for (const auto &pos : sax.track) {
+        if (!pos)
             continue;
         TrackPoint p;
         p.indice = static_cast<int>(track.size());
-        p.lat_trackpoint = *lat;
-        p.lon_trackpoint = *lon;
+        p.lat_trackpoint = pos->lat;
+        p.lon_trackpoint = pos->lon;
         p.waypoint_nota = nullValue();
         track.append(p);
     }

@@ -165,29 +165,36 @@ QByteArray roadbook_document(const Track &track, const RoadbookMeta &meta, const
         if (positionOf(track, m.idx) >= 0)
             notes.push_back(note(track, m, icons));
 
-    Json doc = Json::object();
-    Json &head = doc["meta"];
+    Json head = Json::object();
     head["titolo"] = meta.titolo.trimmed().toStdString();
     head["km_totali"] = QString::number(total_km(track), 'f', 2).toStdString();
     head["note_count"] = notes.size();
     if (!meta.logo_path.trimmed().isEmpty())
         head["logo_path"] = meta.logo_path.toStdString();
-    doc["notes"] = std::move(notes);
 
-    Json points = Json::array();
-    points.get_ref<Json::array_t &>().reserve(static_cast<size_t>(track.size()));
+    // The same layout as dump_json gives the whole document; the track, nearly all of a big
+    // roadbook, is written straight out rather than as a million small JSON objects.
+    std::string out;
+    out.reserve(static_cast<size_t>(track.size()) * 64 + 4096);
+    out += "{\n  \"meta\": ";
+    out += dump_json(head, 1);
+    out += ",\n  \"notes\": ";
+    out += dump_json(notes, 1);
+    out += ",\n  \"track\": ";
+    bool first = true;
     for (const TrackPoint &p : track) {
         if (!std::isfinite(p.lat_trackpoint) || !std::isfinite(p.lon_trackpoint))
             continue;
-        Json o = Json::object();
-        o["lat"] = p.lat_trackpoint;
-        o["lon"] = p.lon_trackpoint;
-        points.push_back(std::move(o));
+        out += first ? "[\n    {\n      \"lat\": " : ",\n    {\n      \"lat\": ";
+        first = false;
+        append_real(out, p.lat_trackpoint);
+        out += ",\n      \"lon\": ";
+        append_real(out, p.lon_trackpoint);
+        out += "\n    }";
     }
-    doc["track"] = std::move(points);
-
-    const std::string text = dump_json(doc);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    out += first ? "[]" : "\n  ]";
+    out += "\n}";
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 SaveResult save_roadbook_file(const QString &path, const Track &track, const RoadbookMeta &meta,

@@ -361,6 +361,49 @@ private Q_SLOTS:
             QVERIFY(r.status.startsWith(t(QStringLiteral("error.open"), {{QStringLiteral("err"), QString()}})));
     }
 
+    // Track elements are read as a stream; odd shapes must read as they would from a tree.
+    void trackShapes_data()
+    {
+        QTest::addColumn<QByteArray>("track");
+        QTest::addColumn<QString>("lons"); // longitudes of the loaded points
+        QTest::newRow("nested value unreadable") << QByteArray(R"([{"lat": 1, "lon": [2]}, {"lat": 1, "lon": 3}])") << "3";
+        QTest::newRow("object value unreadable") << QByteArray(R"([{"lat": {"v": 1}, "lon": 2}, {"lat": 1, "lon": 4}])") << "4";
+        QTest::newRow("other members ignored") << QByteArray(R"([{"ele": {"a": [1, {"lat": 9}]}, "lat": 1, "lon": 5}])") << "5";
+        QTest::newRow("element lists skipped") << QByteArray(R"([[1, 2], [[3]], {"lat": 1, "lon": 6}, "x", null])") << "6";
+        QTest::newRow("repeated key, later wins") << QByteArray(R"([{"lat": 1, "lon": "x", "lon": 7}])") << "7";
+        QTest::newRow("lon text") << QByteArray(R"([{"lat": 1, "lon": " 8.5 "}])") << "8.5";
+        QTest::newRow("lon unreadable, lng ignored") << QByteArray(R"([{"lat": 1, "lon": true, "lng": 2}])") << "";
+        QTest::newRow("lon null, lng taken") << QByteArray(R"([{"lat": 1, "lon": null, "lng": 9}])") << "9";
+    }
+    void trackShapes()
+    {
+        QFETCH(QByteArray, track);
+        QFETCH(QString, lons);
+        const QByteArray doc = R"({"meta": {"track": [{"lat": 5, "lon": 5}]}, "track": )" + track + "}";
+        const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("x.json"), m_noLibrary);
+        QStringList got;
+        for (const TrackPoint &p : r.track)
+            got << QString::number(p.lon_trackpoint);
+        QCOMPARE(got.join(','), lons);
+    }
+
+    void repeatedTrackMember_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("points");
+        QTest::newRow("later list wins") << QByteArray(R"({"track": [{"lat": 1, "lon": 1}], "track": [{"lat": 1, "lon": 1}, {"lat": 2, "lon": 2}]})") << 2;
+        QTest::newRow("later null wins") << QByteArray(R"({"track": [{"lat": 1, "lon": 1}], "track": null})") << 0;
+        QTest::newRow("object is no list") << QByteArray(R"({"track": {"lat": 1, "lon": 1}, "notes": []})") << 0;
+    }
+    void repeatedTrackMember()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, points);
+        const OpenedRoadbook r = read_roadbook(bytes, QStringLiteral("x.json"), m_noLibrary);
+        QCOMPARE(r.track.size(), points);
+        QCOMPARE(r.outcome, points ? OpenedRoadbook::Outcome::Opened : OpenedRoadbook::Outcome::NoTrack);
+    }
+
     void missingFileFailsToOpen()
     {
         const OpenedRoadbook r = open_roadbook_file(QStringLiteral("/nonexistent/x.json"), m_noLibrary);
