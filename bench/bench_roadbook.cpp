@@ -63,8 +63,7 @@ void BM_SaveRoadbook(benchmark::State &state)
     const Track &t = track();
     for (auto _ : state) {
         const SaveResult r = save_roadbook_file(path, t, {QStringLiteral("Benchmark"), {}}, library());
-        if (!r.ok)
-            state.SkipWithError("save failed");
+        if (!r.ok) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_SaveRoadbook)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -33,8 +33,8 @@ public:
     }
     bool yes(const QString &title, const QString &text) override
     {
-        return m_dialogs.message(m_parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return m_dialogs.message(m_parent, QMessageBox::Question, title, text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
 
 private:
@@ -54,13 +54,12 @@ void MainWindow::_connect_files()
 void MainWindow::salva_roadbook()
 {
     const QString title = title_edit ? title_edit->text().trimmed() : QString();
-    const QString path = dialogs().saveFileName(this, QStringLiteral("Salva Roadbook"),
-                                                proposed_roadbook_path(title, last_roadbook_path), kRoadbookFilter);
-    if (path.isEmpty())
-        return;
+    const QString path =
+        dialogs().saveFileName(this, QStringLiteral("Salva Roadbook"),
+                               proposed_roadbook_path(title, last_roadbook_path), kRoadbookFilter);
+    if (path.isEmpty()) return;
     RoadbookMeta meta{title, {}};
-    if (!logo_path.trimmed().isEmpty())
-        meta.logo_path = QFileInfo(logo_path).absoluteFilePath();
+    if (!logo_path.trimmed().isEmpty()) meta.logo_path = QFileInfo(logo_path).absoluteFilePath();
     const SaveResult r = save_roadbook_file(path, database_traccia, meta, IconLibrary(programDir()));
     if (!r.ok) {
         aggiorna_status(r.status);
@@ -73,13 +72,11 @@ void MainWindow::salva_roadbook()
 
 void MainWindow::apri_roadbook()
 {
-    if (file_modificato_flag && !warning_chiudiSovrascrivi())
-        return;
-    const QString path = dialogs().openFileName(this, QStringLiteral("Apri Roadbook"),
-                                                QDir(QDir::homePath()).filePath(QStringLiteral("Documents")),
-                                                kRoadbookFilter);
-    if (path.isEmpty())
-        return;
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    const QString path =
+        dialogs().openFileName(this, QStringLiteral("Apri Roadbook"),
+                               QDir(QDir::homePath()).filePath(QStringLiteral("Documents")), kRoadbookFilter);
+    if (path.isEmpty()) return;
 
     OpenedRoadbook r = open_roadbook_file(path, IconLibrary(programDir()));
     if (r.outcome != OpenedRoadbook::Outcome::Opened) {
@@ -101,12 +98,10 @@ void MainWindow::apri_roadbook()
     last_roadbook_path = path;
     file_modificato_flag = false;
 
-    if (title_edit)
-        title_edit->setText(r.title);
+    if (title_edit) title_edit->setText(r.title);
     setWindowTitle(QStringLiteral("Vexa Editor — ") + r.title);
 
-    if (const auto logo = choose_logo(r.logo_path, default_logo_path))
-        _set_logo_from_path(logo->path);
+    if (const auto logo = choose_logo(r.logo_path, default_logo_path)) _set_logo_from_path(logo->path);
 
     refresh_after_track_change(RefreshKind::Load);
     show_status(r.status, 2000);
@@ -116,10 +111,10 @@ void MainWindow::esporta_digitale()
 {
     const QString title = QStringLiteral("Esporta digitale");
     if (file_modificato_flag) {
-        const auto answer =
-            dialogs().message(this, QMessageBox::Question, title,
-                              QStringLiteral("Il roadbook è stato modificato.\nVuoi salvare prima di esportare?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const auto answer = dialogs().message(
+            this, QMessageBox::Question, title,
+            QStringLiteral("Il roadbook è stato modificato.\nVuoi salvare prima di esportare?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Yes)
             salva_roadbook();
         else if (answer != QMessageBox::No)

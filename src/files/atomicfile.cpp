@@ -9,8 +9,7 @@ std::optional<QString> write_file_atomically(const QString &path, const QByteArr
     QSaveFile file(path);
     // Writing in place when a temporary file cannot be made would lose the old file on failure.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
@@ -21,8 +20,7 @@ std::optional<QString> write_file_atomically(const QString &path, const QByteArr
         }
         done += n;
     }
-    if (!file.commit())
-        return file.errorString();
+    if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
 

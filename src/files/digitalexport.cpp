@@ -53,38 +53,31 @@ QString lastComponent(const QString &path)
 QString iconName(const Json &icon)
 {
     QString source = str(icon, "file");
-    if (source.isEmpty())
-        source = str(icon, "name");
+    if (source.isEmpty()) source = str(icon, "name");
     return lastComponent(source).trimmed();
 }
 
 template <typename F> void forEachIcon(Json &doc, F f)
 {
     const auto notes = doc.find("notes");
-    if (notes == doc.end() || !notes->is_array())
-        return;
+    if (notes == doc.end() || !notes->is_array()) return;
     for (Json &note : *notes) {
-        if (!note.is_object())
-            continue;
+        if (!note.is_object()) continue;
         const auto icons = note.find("icons");
-        if (icons == note.end() || !icons->is_array())
-            continue;
+        if (icons == note.end() || !icons->is_array()) continue;
         for (Json &icon : *icons)
-            if (icon.is_object())
-                f(icon);
+            if (icon.is_object()) f(icon);
     }
 }
 
 Json readDocument(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ExportError{f.errorString()};
+    if (!f.open(QIODevice::ReadOnly)) throw ExportError{f.errorString()};
     const QByteArray bytes = f.readAll();
     try {
         Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        if (!doc.is_object())
-            throw ExportError{QStringLiteral("the document is not a JSON object")};
+        if (!doc.is_object()) throw ExportError{QStringLiteral("the document is not a JSON object")};
         return doc;
     } catch (const Json::exception &e) {
         throw ExportError{QString::fromUtf8(e.what())};
@@ -97,8 +90,7 @@ QString documentTitle(const Json &doc, const QString &path)
     QString title;
     if (meta != doc.end() && meta->is_object()) {
         title = str(*meta, "titolo").trimmed();
-        if (title.isEmpty())
-            title = str(*meta, "title").trimmed();
+        if (title.isEmpty()) title = str(*meta, "title").trimmed();
     }
     return title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
 }
@@ -129,22 +121,20 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     Json doc = readDocument(documentPath);
 
     const QString docFolder = QFileInfo(documentPath).absolutePath();
-    const QString proposed =
-        QDir(docFolder).filePath(slug(documentTitle(doc, documentPath)) + QStringLiteral("_Vexa_Reader_pack.zip"));
+    const QString proposed = QDir(docFolder).filePath(slug(documentTitle(doc, documentPath)) +
+                                                      QStringLiteral("_Vexa_Reader_pack.zip"));
     QString chosen = questions.zipPath(QStringLiteral("Esporta digitale (ZIP per Vexa Reader)"), proposed,
                                        QStringLiteral("ZIP (*.zip)"));
-    if (chosen.isEmpty())
-        return r;
-    if (!chosen.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        chosen += QStringLiteral(".zip");
+    if (chosen.isEmpty()) return r;
+    if (!chosen.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) chosen += QStringLiteral(".zip");
     chosen = QFileInfo(chosen).absoluteFilePath();
 
     const QString zipFolder = QFileInfo(chosen).absolutePath();
     const QString folder = QDir(zipFolder).filePath(kFolderName);
     if (QFileInfo::exists(folder)) {
-        const QString q = QStringLiteral("La cartella '%1' esiste già.\nVuoi rigenerarla?").arg(native(folder));
-        if (!questions.yes(kTitle, q))
-            return r;
+        const QString q =
+            QStringLiteral("La cartella '%1' esiste già.\nVuoi rigenerarla?").arg(native(folder));
+        if (!questions.yes(kTitle, q)) return r;
         QDir(folder).removeRecursively();
     }
     const QString iconsFolder = QDir(folder).filePath(QStringLiteral("icons"));
@@ -155,8 +145,7 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     std::set<QString> names;
     forEachIcon(doc, [&](Json &icon) {
         const QString name = iconName(icon);
-        if (has_image_extension(name))
-            names.insert(name);
+        if (has_image_extension(name)) names.insert(name);
     });
     r.requested = static_cast<int>(names.size());
 
@@ -171,8 +160,7 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
         }
         const QString target = QDir(iconsFolder).filePath(lower);
         // Names differing only in case share one file.
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
+        if (QFileInfo::exists(target)) QFile::remove(target);
         QFile source(*found);
         if (!source.copy(target))
             throw ExportError{QStringLiteral("%1: %2").arg(native(*found), source.errorString())};
@@ -181,11 +169,9 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
 
     forEachIcon(doc, [&](Json &icon) {
         const QString name = iconName(icon);
-        if (name.isEmpty())
-            return;
+        if (name.isEmpty()) return;
         const QString lower = name.toLower();
-        if (lower != name)
-            ++r.rewritten;
+        if (lower != name) ++r.rewritten;
         icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
     });
     const std::string text = dump_json(doc);
@@ -196,14 +182,11 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     QThread::msleep(200);
 
     const QString firstZip = QDir(zipFolder).filePath(kFolderName + QStringLiteral(".zip"));
-    if (const auto err = write_pack_archive(firstZip, folder))
-        throw ExportError{*err};
+    if (const auto err = write_pack_archive(firstZip, folder)) throw ExportError{*err};
     r.zipPath = firstZip;
     if (firstZip.compare(chosen, Qt::CaseInsensitive) != 0) {
-        if (QFileInfo::exists(chosen))
-            QFile::remove(chosen);
-        if (QFile::rename(firstZip, chosen))
-            r.zipPath = chosen;
+        if (QFileInfo::exists(chosen)) QFile::remove(chosen);
+        if (QFile::rename(firstZip, chosen)) r.zipPath = chosen;
     }
 
     r.outcome = ExportResult::Outcome::Done;

@@ -19,7 +19,8 @@ public:
 
 struct ExportResult
 {
-    enum class Outcome {
+    enum class Outcome
+    {
         NotSaved,  // warning box: no saved document to export
         Cancelled, // the user stopped at a question; nothing to show
         Failed,    // warning box "Errore esportazione:" and the failure

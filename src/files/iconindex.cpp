@@ -15,11 +15,9 @@ void walk(const QString &folder, QHash<QString, QString> &index)
     const QDir dir(folder);
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &f : files) {
-        if (!has_image_extension(f.fileName()))
-            continue;
+        if (!has_image_extension(f.fileName())) continue;
         const QString key = f.fileName().toLower();
-        if (!index.contains(key))
-            index.insert(key, f.absoluteFilePath());
+        if (!index.contains(key)) index.insert(key, f.absoluteFilePath());
     }
     // Links to folders are not followed, so a loop in the tree cannot trap the walk.
     const QFileInfoList subdirs =
@@ -35,8 +33,7 @@ bool has_image_extension(const QString &fileName)
     static const char *const exts[] = {".svg", ".jpeg", ".png", ".jpg", ".webp"};
     const QString lower = fileName.toLower();
     for (const char *e : exts)
-        if (lower.endsWith(QLatin1String(e)))
-            return true;
+        if (lower.endsWith(QLatin1String(e))) return true;
     return false;
 }
 
@@ -68,8 +65,7 @@ QHash<QString, QString> _build_index(const QStringList &folders)
 {
     QHash<QString, QString> index;
     for (const QString &folder : folders)
-        if (QFileInfo(folder).isDir())
-            walk(folder, index);
+        if (QFileInfo(folder).isDir()) walk(folder, index);
     return index;
 }
 

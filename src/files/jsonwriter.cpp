@@ -15,13 +15,27 @@ void appendString(std::string &out, const std::string &s)
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -80,8 +94,7 @@ void write(std::string &out, const nlohmann::ordered_json &v, int level)
         out += "[\n";
         bool first = true;
         for (const auto &item : v) {
-            if (!first)
-                out += ",\n";
+            if (!first) out += ",\n";
             first = false;
             appendIndent(out, level + 1);
             write(out, item, level + 1);
@@ -99,8 +112,7 @@ void write(std::string &out, const nlohmann::ordered_json &v, int level)
         out += "{\n";
         bool first = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first)
-                out += ",\n";
+            if (!first) out += ",\n";
             first = false;
             appendIndent(out, level + 1);
             appendString(out, it.key());
@@ -135,8 +147,7 @@ void append_real(std::string &out, double value)
     char digits[24];
     int n = 0;
     for (const char *q = p; q < e; ++q)
-        if (*q != '.')
-            digits[n++] = *q;
+        if (*q != '.') digits[n++] = *q;
     int exp = 0;
     std::from_chars(*(e + 1) == '+' ? e + 2 : e + 1, r.ptr, exp);
 

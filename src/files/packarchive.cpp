@@ -18,9 +18,9 @@ QString zipError(zip_t *z)
 bool addFile(zip_t *z, const QString &source, const QString &entry)
 {
     zip_source_t *src = zip_source_file(z, QFile::encodeName(source).constData(), 0, 0);
-    if (!src)
-        return false;
-    const zip_int64_t idx = zip_file_add(z, entry.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (!src) return false;
+    const zip_int64_t idx =
+        zip_file_add(z, entry.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
         zip_source_free(src);
         return false;
@@ -44,10 +44,11 @@ std::optional<QString> write_pack_archive(const QString &zipPath, const QString 
         zip_error_fini(&err);
         return text;
     }
-    bool ok = zip_dir_add(z, (name + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
-              zip_dir_add(z, (name + QStringLiteral("/icons/")).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
-              addFile(z, QDir(packFolder).filePath(QStringLiteral("vexa.json")),
-                      name + QStringLiteral("/vexa.json"));
+    bool ok =
+        zip_dir_add(z, (name + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
+        zip_dir_add(z, (name + QStringLiteral("/icons/")).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
+        addFile(z, QDir(packFolder).filePath(QStringLiteral("vexa.json")),
+                name + QStringLiteral("/vexa.json"));
     if (ok) {
         const QStringList files = icons.entryList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &f : files) {

@@ -25,21 +25,18 @@ const Json *member(const Json &obj, const char *key)
 // A number, or text that reads as one; finite only.
 std::optional<double> number(const Json *v)
 {
-    if (!v)
-        return std::nullopt;
+    if (!v) return std::nullopt;
     double d = NAN;
     if (v->is_number()) {
         d = v->get<double>();
     } else if (v->is_string()) {
         bool ok = false;
         d = QString::fromStdString(v->get_ref<const std::string &>()).trimmed().toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
+        if (!ok) return std::nullopt;
     } else {
         return std::nullopt;
     }
-    if (!std::isfinite(d))
-        return std::nullopt;
+    if (!std::isfinite(d)) return std::nullopt;
     return d;
 }
 
@@ -50,12 +47,9 @@ QString text(const Json *v)
 
 bool truthy(const Json *v)
 {
-    if (!v || v->is_null())
-        return false;
-    if (v->is_boolean())
-        return v->get<bool>();
-    if (v->is_number())
-        return v->get<double>() != 0.0;
+    if (!v || v->is_null()) return false;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0.0;
     if (v->is_string() || v->is_array() || v->is_object())
         return !v->empty() && !(v->is_string() && v->get_ref<const std::string &>().empty());
     return false;
@@ -64,64 +58,49 @@ bool truthy(const Json *v)
 // A JSON scalar as a record value (note numbers keep their kind: integer, real or text).
 QVariant scalar(const Json &v)
 {
-    if (v.is_number_integer())
-        return static_cast<int>(v.get<qint64>());
-    if (v.is_number_float())
-        return v.get<double>();
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_string())
-        return QString::fromStdString(v.get_ref<const std::string &>());
+    if (v.is_number_integer()) return static_cast<int>(v.get<qint64>());
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string &>());
     return nullValue();
 }
 
 std::optional<qsizetype> index(const Json *v, qsizetype size)
 {
-    if (!v || !v->is_number())
-        return std::nullopt;
+    if (!v || !v->is_number()) return std::nullopt;
     qint64 i = 0;
     if (v->is_number_float()) {
         const double d = v->get<double>();
-        if (!std::isfinite(d) || std::floor(d) != d)
-            return std::nullopt;
-        if (d < 0 || d >= static_cast<double>(size))
-            return std::nullopt;
+        if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
+        if (d < 0 || d >= static_cast<double>(size)) return std::nullopt;
         i = static_cast<qint64>(d);
     } else if (v->is_number_unsigned()) {
         const auto u = v->get<std::uint64_t>();
-        if (u >= static_cast<std::uint64_t>(size))
-            return std::nullopt;
+        if (u >= static_cast<std::uint64_t>(size)) return std::nullopt;
         i = static_cast<qint64>(u);
     } else {
         i = v->get<qint64>();
     }
-    if (i < 0 || i >= size)
-        return std::nullopt;
+    if (i < 0 || i >= size) return std::nullopt;
     return static_cast<qsizetype>(i);
 }
 
 std::optional<QPointF> pair(const Json *v)
 {
-    if (!v || !v->is_array() || v->size() != 2)
-        return std::nullopt;
+    if (!v || !v->is_array() || v->size() != 2) return std::nullopt;
     const auto x = number(&(*v)[0]);
     const auto y = number(&(*v)[1]);
-    if (!x || !y)
-        return std::nullopt;
+    if (!x || !y) return std::nullopt;
     return QPointF(*x, *y);
 }
 
 Junction junction(const Json &o)
 {
     Junction j;
-    if (const auto p = pair(member(o, "pivot")))
-        j.pivot = *p;
-    if (const auto p = pair(member(o, "punta")))
-        j.punta = *p;
-    if (const auto th = number(member(o, "th")))
-        j.th = *th;
-    if (const auto rt = number(member(o, "rt")))
-        j.rt = static_cast<int>(*rt);
+    if (const auto p = pair(member(o, "pivot"))) j.pivot = *p;
+    if (const auto p = pair(member(o, "punta"))) j.punta = *p;
+    if (const auto th = number(member(o, "th"))) j.th = *th;
+    if (const auto rt = number(member(o, "rt"))) j.rt = static_cast<int>(*rt);
     return j;
 }
 
@@ -136,8 +115,7 @@ void readBivio(const Json *v, NoteContent &c)
     } else if (v->is_array()) {
         c.bivio_form = BivioForm::List;
         for (const Json &e : *v)
-            if (e.is_object())
-                c.bivio.append(junction(e));
+            if (e.is_object()) c.bivio.append(junction(e));
     } else {
         c.bivio_form = BivioForm::Null;
     }
@@ -152,26 +130,20 @@ QString lastComponent(const QString &path)
 QList<IconRecord> readIcons(const Json *v, const IconLibrary &icons)
 {
     QList<IconRecord> out;
-    if (!v || !v->is_array())
-        return out;
+    if (!v || !v->is_array()) return out;
     for (const Json &e : *v) {
-        if (!e.is_object())
-            continue;
+        if (!e.is_object()) continue;
         IconRecord icon;
         icon.file = text(member(e, "file"));
         icon.path = text(member(e, "path"));
-        if (const auto a = number(member(e, "angle")))
-            icon.angle = *a;
-        if (const auto s = number(member(e, "size")))
-            icon.size = static_cast<int>(*s);
+        if (const auto a = number(member(e, "angle"))) icon.angle = *a;
+        if (const auto s = number(member(e, "size"))) icon.size = static_cast<int>(*s);
         icon.flipX = truthy(member(e, "flipX"));
         icon.pos = pair(member(e, "pos"));
         QString name = text(member(e, "name")).trimmed();
-        if (name.isEmpty())
-            name = lastComponent(icon.file.isEmpty() ? icon.path : icon.file).trimmed();
+        if (name.isEmpty()) name = lastComponent(icon.file.isEmpty() ? icon.path : icon.file).trimmed();
         icon.name = name;
-        if (const auto found = icons.resolve(name))
-            icon.file = *found;
+        if (const auto found = icons.resolve(name)) icon.file = *found;
         out.append(icon);
     }
     return out;
@@ -189,10 +161,8 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
     c.cap_hdr = number(member(n, "cap_hdr"));
     c.cap_km = number(member(n, "cap_km"));
     c.hide_cap_btm = truthy(member(n, "hide_cap_btm"));
-    if (const auto rt = number(member(n, "road_type_in")))
-        p.road_type_in = static_cast<int>(*rt);
-    if (const auto rt = number(member(n, "road_type_out")))
-        p.road_type_out = static_cast<int>(*rt);
+    if (const auto rt = number(member(n, "road_type_in"))) p.road_type_in = static_cast<int>(*rt);
+    if (const auto rt = number(member(n, "road_type_out"))) p.road_type_out = static_cast<int>(*rt);
     readBivio(member(n, "bivio"), c);
     c.icone = readIcons(member(n, "icons"), icons);
 }
@@ -218,8 +188,7 @@ QString parseErrorText(const char *what)
     QString s = QString::fromUtf8(what);
     if (s.startsWith(QLatin1Char('['))) {
         const qsizetype close = s.indexOf(QLatin1String("] "));
-        if (close > 0)
-            s = s.mid(close + 2);
+        if (close > 0) s = s.mid(close + 2);
     }
     return s;
 }
@@ -231,15 +200,12 @@ int count_numbered_notes(const Track &track)
     int n = 0;
     for (const TrackPoint &p : track) {
         const QVariant &v = p.waypoint_nota;
-        if (v.isNull() || !v.isValid())
-            continue;
+        if (v.isNull() || !v.isValid()) continue;
         const int type = v.typeId();
-        if (type == QMetaType::Bool || type == QMetaType::QString)
-            continue;
+        if (type == QMetaType::Bool || type == QMetaType::QString) continue;
         bool ok = false;
         const double d = v.toDouble(&ok);
-        if (ok && d != 0.0)
-            ++n;
+        if (ok && d != 0.0) ++n;
     }
     return n;
 }
@@ -248,11 +214,9 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
 {
     RoadbookSax sax;
     const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
-    if (!parsed)
-        return failed(parseErrorText(sax.error ? sax.error->c_str() : "syntax error"));
+    if (!parsed) return failed(parseErrorText(sax.error ? sax.error->c_str() : "syntax error"));
     const Json &doc = sax.root;
-    if (!doc.is_object())
-        return failed(QStringLiteral("the document is not a JSON object"));
+    if (!doc.is_object()) return failed(QStringLiteral("the document is not a JSON object"));
 
     OpenedRoadbook r;
     const Json &notes = arrayOrEmpty(doc, "notes");
@@ -260,8 +224,7 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
     Track track;
     track.reserve(static_cast<qsizetype>(sax.track.size()));
     for (const auto &pos : sax.track) {
-        if (!pos)
-            continue;
+        if (!pos) continue;
         TrackPoint p;
         p.indice = static_cast<int>(track.size());
         p.lat_trackpoint = pos->lat;
@@ -277,11 +240,9 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
     }
 
     for (const Json &n : notes) {
-        if (!n.is_object())
-            continue;
+        if (!n.is_object()) continue;
         const auto at = index(member(n, "idx"), track.size());
-        if (!at)
-            continue;
+        if (!at) continue;
         TrackPoint &p = track[*at];
         // A later note on the same point replaces the earlier one whole.
         p.content.reset();
@@ -293,10 +254,8 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
     const Json *metaPtr = member(doc, "meta");
     const Json &meta = metaPtr && metaPtr->is_object() ? *metaPtr : noMeta;
     QString title = text(member(meta, "titolo")).trimmed();
-    if (title.isEmpty())
-        title = text(member(meta, "title")).trimmed();
-    if (title.isEmpty())
-        title = QFileInfo(path).completeBaseName();
+    if (title.isEmpty()) title = text(member(meta, "title")).trimmed();
+    if (title.isEmpty()) title = QFileInfo(path).completeBaseName();
 
     r.outcome = OpenedRoadbook::Outcome::Opened;
     r.title = title;
@@ -312,11 +271,9 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
 OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return failed(f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return failed(f.errorString());
+    if (f.error() != QFileDevice::NoError) return failed(f.errorString());
     return read_roadbook(bytes, path, icons);
 }
 
@@ -324,13 +281,11 @@ std::optional<LogoChoice> choose_logo(const QString &documentLogoPath, const QSt
 {
     if (!documentLogoPath.trimmed().isEmpty() && QFileInfo(documentLogoPath).isFile()) {
         QImage img(documentLogoPath);
-        if (!img.isNull())
-            return LogoChoice{documentLogoPath, img};
+        if (!img.isNull()) return LogoChoice{documentLogoPath, img};
     }
     if (!defaultLogoPath.isEmpty()) {
         QImage img(defaultLogoPath);
-        if (!img.isNull())
-            return LogoChoice{defaultLogoPath, img};
+        if (!img.isNull()) return LogoChoice{defaultLogoPath, img};
     }
     return std::nullopt;
 }

@@ -15,7 +15,8 @@ namespace vexa {
 // applies the result, vexa-cli prints it.
 struct OpenedRoadbook
 {
-    enum class Outcome {
+    enum class Outcome
+    {
         Opened,  // track and title ready; status is the timed "Opened: … | Notes: …" text
         NoTrack, // the document holds no usable point; status "Roadbook senza traccia."
         Failed,  // unreadable, not JSON or not an object; status is error.open

@@ -20,18 +20,14 @@ void RoadbookSax::put(Json &&v)
         placed = &parent[m_key];
         *placed = std::move(v);
     }
-    if (container)
-        m_stack.push_back(placed);
+    if (container) m_stack.push_back(placed);
 }
 
 RoadbookSax::Slot *RoadbookSax::elementSlot()
 {
-    if (m_elementKey == "lat")
-        return &m_lat;
-    if (m_elementKey == "lon")
-        return &m_lon;
-    if (m_elementKey == "lng")
-        return &m_lng;
+    if (m_elementKey == "lat") return &m_lat;
+    if (m_elementKey == "lon") return &m_lon;
+    if (m_elementKey == "lng") return &m_lng;
     return nullptr;
 }
 
@@ -43,8 +39,7 @@ void RoadbookSax::skip(Mode after)
 
 bool RoadbookSax::takeTrackScalar()
 {
-    if (!m_nextIsTrack)
-        return false;
+    if (!m_nextIsTrack) return false;
     m_nextIsTrack = false;
     trackIsArray = false;
     track.clear();
@@ -53,13 +48,11 @@ bool RoadbookSax::takeTrackScalar()
 
 bool RoadbookSax::value(const Slot &s)
 {
-    if (m_skip > 0)
-        return true;
+    if (m_skip > 0) return true;
     if (m_mode == Mode::TrackArray) {
         track.emplace_back(std::nullopt); // an element that is not an object
     } else if (m_mode == Mode::TrackElement) {
-        if (Slot *slot = elementSlot())
-            *slot = s; // a repeated key: the later value wins, as in a tree
+        if (Slot *slot = elementSlot()) *slot = s; // a repeated key: the later value wins, as in a tree
     }
     return true;
 }
@@ -67,8 +60,7 @@ bool RoadbookSax::value(const Slot &s)
 bool RoadbookSax::null()
 {
     if (m_mode == Mode::Tree && m_skip == 0) {
-        if (!takeTrackScalar())
-            put(nullptr);
+        if (!takeTrackScalar()) put(nullptr);
         return true;
     }
     return value({Slot::Null, 0.0});
@@ -77,8 +69,7 @@ bool RoadbookSax::null()
 bool RoadbookSax::boolean(bool val)
 {
     if (m_mode == Mode::Tree && m_skip == 0) {
-        if (!takeTrackScalar())
-            put(val);
+        if (!takeTrackScalar()) put(val);
         return true;
     }
     return value({Slot::Unreadable, 0.0});
@@ -87,8 +78,7 @@ bool RoadbookSax::boolean(bool val)
 bool RoadbookSax::number_integer(number_integer_t val)
 {
     if (m_mode == Mode::Tree && m_skip == 0) {
-        if (!takeTrackScalar())
-            put(val);
+        if (!takeTrackScalar()) put(val);
         return true;
     }
     return value({Slot::Number, static_cast<double>(val)});
@@ -97,8 +87,7 @@ bool RoadbookSax::number_integer(number_integer_t val)
 bool RoadbookSax::number_unsigned(number_unsigned_t val)
 {
     if (m_mode == Mode::Tree && m_skip == 0) {
-        if (!takeTrackScalar())
-            put(val);
+        if (!takeTrackScalar()) put(val);
         return true;
     }
     return value({Slot::Number, static_cast<double>(val)});
@@ -107,8 +96,7 @@ bool RoadbookSax::number_unsigned(number_unsigned_t val)
 bool RoadbookSax::number_float(number_float_t val, const string_t &)
 {
     if (m_mode == Mode::Tree && m_skip == 0) {
-        if (!takeTrackScalar())
-            put(val);
+        if (!takeTrackScalar()) put(val);
         return true;
     }
     return value({std::isfinite(val) ? Slot::Number : Slot::Unreadable, val});
@@ -117,12 +105,10 @@ bool RoadbookSax::number_float(number_float_t val, const string_t &)
 bool RoadbookSax::string(string_t &val)
 {
     if (m_mode == Mode::Tree && m_skip == 0) {
-        if (!takeTrackScalar())
-            put(std::move(val));
+        if (!takeTrackScalar()) put(std::move(val));
         return true;
     }
-    if (m_skip > 0)
-        return true;
+    if (m_skip > 0) return true;
     // Numbers written as text count as numbers.
     bool ok = false;
     const double d = QString::fromStdString(val).trimmed().toDouble(&ok);
@@ -152,8 +138,7 @@ bool RoadbookSax::startContainer(bool object)
         }
         return true;
     case Mode::TrackElement:
-        if (Slot *slot = elementSlot())
-            *slot = {Slot::Unreadable, 0.0};
+        if (Slot *slot = elementSlot()) *slot = {Slot::Unreadable, 0.0};
         skip(Mode::TrackElement);
         return true;
     case Mode::Tree:
@@ -176,8 +161,7 @@ bool RoadbookSax::startContainer(bool object)
 bool RoadbookSax::endContainer()
 {
     if (m_skip > 0) {
-        if (--m_skip == 0)
-            m_mode = m_afterSkip;
+        if (--m_skip == 0) m_mode = m_afterSkip;
         return true;
     }
     switch (m_mode) {
@@ -207,8 +191,7 @@ bool RoadbookSax::start_object(std::size_t)
 
 bool RoadbookSax::key(string_t &val)
 {
-    if (m_skip > 0)
-        return true;
+    if (m_skip > 0) return true;
     if (m_mode == Mode::TrackElement) {
         m_elementKey = val;
         return true;

@@ -23,8 +23,8 @@ public:
         double lon = 0.0;
     };
 
-    Json root;                                // the document without its `track` member
-    bool trackIsArray = false;                // the last `track` member was an array
+    Json root;                                  // the document without its `track` member
+    bool trackIsArray = false;                  // the last `track` member was an array
     std::vector<std::optional<Position>> track; // one entry per element of that array
     std::optional<std::string> error;
 
@@ -47,17 +47,28 @@ private:
     // A member of a track element: absent, null, a usable number, or anything else.
     struct Slot
     {
-        enum State { Absent, Null, Number, Unreadable } state = Absent;
+        enum State
+        {
+            Absent,
+            Null,
+            Number,
+            Unreadable
+        } state = Absent;
         double value = 0.0;
     };
-    enum class Mode { Tree, TrackArray, TrackElement };
+    enum class Mode
+    {
+        Tree,
+        TrackArray,
+        TrackElement
+    };
 
-    void put(Json &&value);     // a value of the tree
-    bool value(const Slot &s);  // any scalar, routed by mode
+    void put(Json &&value);    // a value of the tree
+    bool value(const Slot &s); // any scalar, routed by mode
     bool startContainer(bool object);
     bool endContainer();
-    void skip(Mode after);      // ignore the container just opened, then go on in `after`
-    bool takeTrackScalar();     // the root's `track` is a scalar: no points
+    void skip(Mode after);  // ignore the container just opened, then go on in `after`
+    bool takeTrackScalar(); // the root's `track` is a scalar: no points
     Slot *elementSlot();
 
     std::vector<Json *> m_stack;

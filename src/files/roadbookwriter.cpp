@@ -39,8 +39,7 @@ Json junction(const Junction &j)
     o["pivot"] = pair(j.pivot);
     o["punta"] = pair(j.punta);
     o["th"] = real(j.th);
-    if (j.rt)
-        o["rt"] = *j.rt;
+    if (j.rt) o["rt"] = *j.rt;
     return o;
 }
 
@@ -72,8 +71,7 @@ QString lastComponent(const QString &path)
 bool imageFindable(const QString &source, const QString &name, const IconLibrary &icons)
 {
     const QFileInfo at(source);
-    if (at.isAbsolute() && at.isFile())
-        return true;
+    if (at.isAbsolute() && at.isFile()) return true;
     return icons.resolve(name).has_value();
 }
 
@@ -81,23 +79,19 @@ Json storedIcons(const NoteContent &c, const IconLibrary &icons)
 {
     Json out = Json::array();
     const QList<IconRecord> *list = c.icone ? &*c.icone : (c.icons ? &*c.icons : nullptr);
-    if (!list)
-        return out;
+    if (!list) return out;
     for (const IconRecord &icon : *list) {
         const QString source = icon.file.isEmpty() ? icon.path : icon.file;
         const QString name = lastComponent(source);
-        if (name.isEmpty() || !imageFindable(source, name, icons))
-            continue;
+        if (name.isEmpty() || !imageFindable(source, name, icons)) continue;
         Json o = Json::object();
         o["file"] = QString(QStringLiteral("icons/") + name).toStdString();
         o["angle"] = real(icon.angle);
         o["size"] = icon.size;
         o["flipX"] = icon.flipX;
-        if (icon.pos)
-            o["pos"] = pair(*icon.pos);
+        if (icon.pos) o["pos"] = pair(*icon.pos);
         o["name"] = name.toStdString();
-        if (!icon.path.isEmpty())
-            o["path"] = icon.path.toStdString();
+        if (!icon.path.isEmpty()) o["path"] = icon.path.toStdString();
         out.push_back(std::move(o));
     }
     return out;
@@ -106,11 +100,9 @@ Json storedIcons(const NoteContent &c, const IconLibrary &icons)
 // Position of the point whose `indice` is idx; equal under the track invariants.
 qsizetype positionOf(const Track &track, int idx)
 {
-    if (idx >= 0 && idx < track.size() && track[idx].indice == idx)
-        return idx;
+    if (idx >= 0 && idx < track.size() && track[idx].indice == idx) return idx;
     for (qsizetype i = 0; i < track.size(); ++i)
-        if (track[i].indice == idx)
-            return i;
+        if (track[i].indice == idx) return i;
     return -1;
 }
 
@@ -162,15 +154,13 @@ QByteArray roadbook_document(const Track &track, const RoadbookMeta &meta, const
 
     Json notes = Json::array();
     for (const WaypointMetrics &m : metrics)
-        if (positionOf(track, m.idx) >= 0)
-            notes.push_back(note(track, m, icons));
+        if (positionOf(track, m.idx) >= 0) notes.push_back(note(track, m, icons));
 
     Json head = Json::object();
     head["titolo"] = meta.titolo.trimmed().toStdString();
     head["km_totali"] = QString::number(total_km(track), 'f', 2).toStdString();
     head["note_count"] = notes.size();
-    if (!meta.logo_path.trimmed().isEmpty())
-        head["logo_path"] = meta.logo_path.toStdString();
+    if (!meta.logo_path.trimmed().isEmpty()) head["logo_path"] = meta.logo_path.toStdString();
 
     // The same layout as dump_json gives the whole document; the track, nearly all of a big
     // roadbook, is written straight out rather than as a million small JSON objects.
@@ -183,8 +173,7 @@ QByteArray roadbook_document(const Track &track, const RoadbookMeta &meta, const
     out += ",\n  \"track\": ";
     bool first = true;
     for (const TrackPoint &p : track) {
-        if (!std::isfinite(p.lat_trackpoint) || !std::isfinite(p.lon_trackpoint))
-            continue;
+        if (!std::isfinite(p.lat_trackpoint) || !std::isfinite(p.lon_trackpoint)) continue;
         out += first ? "[\n    {\n      \"lat\": " : ",\n    {\n      \"lat\": ";
         first = false;
         append_real(out, p.lat_trackpoint);
@@ -206,8 +195,7 @@ SaveResult save_roadbook_file(const QString &path, const Track &track, const Roa
     } catch (const std::exception &e) {
         err = QString::fromUtf8(e.what());
     }
-    if (err)
-        return {false, t(QStringLiteral("error.save"), {{QStringLiteral("err"), *err}})};
+    if (err) return {false, t(QStringLiteral("error.save"), {{QStringLiteral("err"), *err}})};
     return {true, t(QStringLiteral("status.roadbook_saved"))};
 }
 

@@ -21,8 +21,7 @@ bool ensure_user_icons()
 
 QString program_resource_dir()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
 }
 
@@ -47,8 +46,7 @@ std::optional<QString> IconLibrary::resolve(const QString &baseName) const
         return std::nullopt;
     for (const QString &folder : m_folders) {
         const QString candidate = QDir(folder).filePath(baseName);
-        if (QFileInfo(candidate).isFile())
-            return candidate;
+        if (QFileInfo(candidate).isFile()) return candidate;
     }
     return std::nullopt;
 }

@@ -65,8 +65,7 @@ QList<ZipEntry> unzip(const QString &path)
     QList<ZipEntry> out;
     int err = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return out;
+    if (!z) return out;
     const zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
@@ -111,7 +110,11 @@ struct Fixture
         writeFile(QDir(prog).filePath("Icons/notes.txt"), "not an image");
 
         Json icons = Json::array({
-            {{"file", "icons/Frana.PNG"}, {"angle", 10.5}, {"size", 28}, {"flipX", true}, {"name", "Frana.PNG"}},
+            {{"file", "icons/Frana.PNG"},
+             {"angle", 10.5},
+             {"size", 28},
+             {"flipX", true},
+             {"name", "Frana.PNG"}},
             {{"file", ""}, {"name", "frana.png"}},
             {{"file", "C:\\Users\\pilot\\Icons\\t01.png"}},
             {{"file", "icons/ReadMe"}},
@@ -120,11 +123,17 @@ struct Fixture
             {{"file", " icons/P03.svg "}},
         });
         for (int i = 1; i <= 16; ++i)
-            icons.push_back({{"file", QStringLiteral("icons/m%1.png").arg(i, 2, 10, QLatin1Char('0')).toStdString()}});
+            icons.push_back(
+                {{"file", QStringLiteral("icons/m%1.png").arg(i, 2, 10, QLatin1Char('0')).toStdString()}});
         Json document = {
-            {"meta", {{"titolo", "Giro dell'Etna 24"}, {"km_totali", "12.34"}, {"note_count", 2}, {"extra", {1, 2.5}}}},
-            {"notes", Json::array({{{"num", 1}, {"idx", 0}, {"testo", "città"}, {"icons", icons}},
-                                   {{"num", 2}, {"idx", 1}, {"icons", Json::array({{{"file", "icons/t01.png"}}})}}})},
+            {"meta",
+             {{"titolo", "Giro dell'Etna 24"},
+              {"km_totali", "12.34"},
+              {"note_count", 2},
+              {"extra", {1, 2.5}}}},
+            {"notes",
+             Json::array({{{"num", 1}, {"idx", 0}, {"testo", "città"}, {"icons", icons}},
+                          {{"num", 2}, {"idx", 1}, {"icons", Json::array({{{"file", "icons/t01.png"}}})}}})},
             {"track", Json::array({{{"lat", 45.0}, {"lon", 9.0}}, {{"lat", 45.1}, {"lon", 9.1}}})},
         };
         writeFile(doc, QByteArray::fromStdString(document.dump(4)));
@@ -143,8 +152,8 @@ private Q_SLOTS:
     void searchFolders()
     {
         const QString cwd = QDir::currentPath();
-        QStringList expected{user_icons_dir(), QDir(cwd).filePath("Icons"), QDir(cwd).filePath("_internal/Icons"),
-                             "/prog/Icons", "/prog/_internal/Icons"};
+        QStringList expected{user_icons_dir(), QDir(cwd).filePath("Icons"),
+                             QDir(cwd).filePath("_internal/Icons"), "/prog/Icons", "/prog/_internal/Icons"};
         QCOMPARE(_search_dirs(QString(), QStringLiteral("/prog")), expected);
     }
 
@@ -167,9 +176,17 @@ private Q_SLOTS:
         QCOMPARE(r.title, QStringLiteral("Esporta digitale"));
         QCOMPARE(r.status, QStringLiteral("Esportazione digitale completata."));
 
-        QStringList report{"OK!", "", "Cartella: " + fx.folder(), "ZIP: " + zip, "",
-                           "Icone richieste: 22", "Icone copiate: 6", "Icone mancanti: 16",
-                           "Riferimenti riscritti (lower): 3", "", "Mancanti (prime 15):"};
+        QStringList report{"OK!",
+                           "",
+                           "Cartella: " + fx.folder(),
+                           "ZIP: " + zip,
+                           "",
+                           "Icone richieste: 22",
+                           "Icone copiate: 6",
+                           "Icone mancanti: 16",
+                           "Riferimenti riscritti (lower): 3",
+                           "",
+                           "Mancanti (prime 15):"};
         for (int i = 1; i <= 15; ++i)
             report << QStringLiteral(" - m%1.png").arg(i, 2, 10, QLatin1Char('0'));
         QCOMPARE(r.text, report.join('\n'));
@@ -180,10 +197,10 @@ private Q_SLOTS:
         QStringList names;
         for (const ZipEntry &e : entries)
             names << e.name;
-        QCOMPARE(names, (QStringList{"Vexa_Reader_pack/", "Vexa_Reader_pack/icons/", "Vexa_Reader_pack/vexa.json",
-                                     "Vexa_Reader_pack/icons/deep.png", "Vexa_Reader_pack/icons/dup.png",
-                                     "Vexa_Reader_pack/icons/frana.png", "Vexa_Reader_pack/icons/p03.svg",
-                                     "Vexa_Reader_pack/icons/t01.png"}));
+        QCOMPARE(names, (QStringList{"Vexa_Reader_pack/", "Vexa_Reader_pack/icons/",
+                                     "Vexa_Reader_pack/vexa.json", "Vexa_Reader_pack/icons/deep.png",
+                                     "Vexa_Reader_pack/icons/dup.png", "Vexa_Reader_pack/icons/frana.png",
+                                     "Vexa_Reader_pack/icons/p03.svg", "Vexa_Reader_pack/icons/t01.png"}));
         for (const ZipEntry &e : entries.mid(2))
             QVERIFY2(e.deflated, qPrintable(e.name));
         QCOMPARE(entries[3].data, QByteArray("deep user"));
@@ -203,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(pack["meta"]["extra"], Json({1, 2.5}));
         const Json &icons = pack["notes"][0]["icons"];
         const QStringList files{"icons/frana.png", "icons/frana.png", "icons/t01.png", "icons/readme",
-                                "icons/dup.png", "icons/deep.png", "icons/p03.svg"};
+                                "icons/dup.png",   "icons/deep.png",  "icons/p03.svg"};
         for (int i = 0; i < files.size(); ++i)
             QCOMPARE(QString::fromStdString(icons[i]["file"].get<std::string>()), files[i]);
         QCOMPARE(icons[0]["angle"].get<double>(), 10.5);
@@ -219,10 +236,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("final");
-        QTest::newRow("extension added") << "trip" << "trip.zip";
-        QTest::newRow("extension in capitals kept") << "Trip.ZIP" << "Trip.ZIP";
-        QTest::newRow("first name needs no move") << "Vexa_Reader_pack.zip" << "Vexa_Reader_pack.zip";
-        QTest::newRow("first name in another case") << "vexa_reader_pack.ZIP" << "Vexa_Reader_pack.zip";
+        QTest::newRow("extension added") << "trip"
+                                         << "trip.zip";
+        QTest::newRow("extension in capitals kept") << "Trip.ZIP"
+                                                    << "Trip.ZIP";
+        QTest::newRow("first name needs no move") << "Vexa_Reader_pack.zip"
+                                                  << "Vexa_Reader_pack.zip";
+        QTest::newRow("first name in another case") << "vexa_reader_pack.ZIP"
+                                                    << "Vexa_Reader_pack.zip";
     }
     void zipNames()
     {
@@ -238,8 +259,7 @@ private Q_SLOTS:
         QCOMPARE(unzip(r.zipPath).size(), 8);
         const QStringList zips = QDir(fx.out).entryList({"*.zip", "*.ZIP"}, QDir::Files);
         QVERIFY2(zips.contains(final), qPrintable(zips.join(',')));
-        if (final != QLatin1String("Vexa_Reader_pack.zip"))
-            QVERIFY(!zips.contains("Vexa_Reader_pack.zip"));
+        if (final != QLatin1String("Vexa_Reader_pack.zip")) QVERIFY(!zips.contains("Vexa_Reader_pack.zip"));
     }
 
     void regeneratingAsksFirst()
@@ -250,7 +270,8 @@ private Q_SLOTS:
         QCOMPARE(esporta_digitale(fx.doc, q, fx.dirs()).outcome, ExportResult::Outcome::Done);
         writeFile(fx.folder() + "/stale.txt", "left from before");
 
-        const QString question = "Esporta digitale|La cartella '" + fx.folder() + "' esiste già.\nVuoi rigenerarla?";
+        const QString question =
+            "Esporta digitale|La cartella '" + fx.folder() + "' esiste già.\nVuoi rigenerarla?";
         q.asked.clear();
         q.yesAnswers = {false};
         QCOMPARE(esporta_digitale(fx.doc, q, fx.dirs()).outcome, ExportResult::Outcome::Cancelled);

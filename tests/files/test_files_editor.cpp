@@ -11,8 +11,8 @@
 #include <QSettings>
 #include <QStatusBar>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <sys/resource.h>
 
 using vexa::MainWindow;
 using vexa::test::ScriptedDialogs;
@@ -100,7 +100,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.last().title, QStringLiteral("Salva Roadbook"));
         QCOMPARE(dialogs.last().dir, QDir::current().filePath("giro-dell-etna-24.json"));
         QCOMPARE(dialogs.last().filter, QStringLiteral("Roadbook JSON (*.json)"));
-        QCOMPARE(readAll(path), vexa::roadbook_document(w.database_traccia, {QStringLiteral("Giro dell'Etna 24"), w.logo_path},
+        QCOMPARE(readAll(path), vexa::roadbook_document(w.database_traccia,
+                                                        {QStringLiteral("Giro dell'Etna 24"), w.logo_path},
                                                         vexa::IconLibrary(m_programDir.path())));
         QCOMPARE(w.last_roadbook_path, path);
         QVERIFY(!w.file_modificato_flag);
@@ -189,7 +190,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::newRow("not JSON") << QByteArray("{ oops") << "Error opening roadbook: ";
         QTest::newRow("not an object") << QByteArray("[]") << "Error opening roadbook: ";
-        QTest::newRow("no track") << QByteArray(R"({"meta": {"titolo": "x"}, "track": []})") << "Roadbook senza traccia.";
+        QTest::newRow("no track") << QByteArray(R"({"meta": {"titolo": "x"}, "track": []})")
+                                  << "Roadbook senza traccia.";
     }
     void unusableDocumentLeavesWindow()
     {
@@ -228,8 +230,7 @@ private Q_SLOTS:
         MainWindow w(&dialogs, nullptr, options());
         prepare(w, QStringLiteral("t"));
         w.file_modificato_flag = modified;
-        if (modified)
-            dialogs.answer(answer);
+        if (modified) dialogs.answer(answer);
         dialogs.answer(QVariant()); // the save dialog, when asked, is cancelled
         w.act_esporta_digitale->trigger();
         QCOMPARE(dialogs.shown.size(), boxes);

@@ -13,9 +13,9 @@
 #include <QImage>
 #include <QRandomGenerator>
 
-#include <sys/resource.h>
 #include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexa;
@@ -36,8 +36,7 @@ TrackPoint point(int i, double lat, double lon)
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -71,7 +70,8 @@ Track sampleTrack(const QString &iconPath)
     a.hide_cap_btm = true;
     t[0].road_type_out = 3;
     a.bivio_form = BivioForm::List;
-    a.bivio = {Junction{QPointF(0, 0), QPointF(36.4, -36.4), 2.0, 3}, Junction{QPointF(1.5, 2), QPointF(-3, 4), 5.5, {}}};
+    a.bivio = {Junction{QPointF(0, 0), QPointF(36.4, -36.4), 2.0, 3},
+               Junction{QPointF(1.5, 2), QPointF(-3, 4), 5.5, {}}};
     IconRecord icon;
     icon.file = iconPath;
     icon.angle = 12.5;
@@ -117,11 +117,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("apostrophe and capitals") << "Giro dell'Etna 24" << "giro-dell-etna-24";
-        QTest::newRow("empty") << "" << "roadbook";
-        QTest::newRow("only symbols") << " -- !! " << "roadbook";
-        QTest::newRow("accents are other characters") << "  Città Alta  " << "citt-alta";
-        QTest::newRow("runs collapse") << "__A..b__" << "a-b";
+        QTest::newRow("apostrophe and capitals") << "Giro dell'Etna 24"
+                                                 << "giro-dell-etna-24";
+        QTest::newRow("empty") << ""
+                               << "roadbook";
+        QTest::newRow("only symbols") << " -- !! "
+                                      << "roadbook";
+        QTest::newRow("accents are other characters") << "  Città Alta  "
+                                                      << "citt-alta";
+        QTest::newRow("runs collapse") << "__A..b__"
+                                       << "a-b";
     }
     void slug()
     {
@@ -133,8 +138,9 @@ private Q_SLOTS:
     void proposedPath()
     {
         QCOMPARE(proposed_roadbook_path(QString(), QString()), QDir::current().filePath("roadbook.json"));
-        QCOMPARE(proposed_roadbook_path(QStringLiteral("Giro dell'Etna 24"), QStringLiteral("/tmp/x/old.json")),
-                 QStringLiteral("/tmp/x/giro-dell-etna-24.json"));
+        QCOMPARE(
+            proposed_roadbook_path(QStringLiteral("Giro dell'Etna 24"), QStringLiteral("/tmp/x/old.json")),
+            QStringLiteral("/tmp/x/giro-dell-etna-24.json"));
     }
 
     void realForm_data()
@@ -169,25 +175,28 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i) {
             double v;
             switch (i % 3) {
-            case 0: v = rng.generateDouble() * 180.0 - 90.0; break;
-            case 1: v = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-30, 30)); break;
+            case 0:
+                v = rng.generateDouble() * 180.0 - 90.0;
+                break;
+            case 1:
+                v = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-30, 30));
+                break;
             default: {
                 quint64 bits = rng.generate64();
                 std::memcpy(&v, &bits, sizeof v);
-                if (!std::isfinite(v))
-                    continue;
+                if (!std::isfinite(v)) continue;
             }
             }
             std::string out;
             append_real(out, v);
             const double back = std::strtod(out.c_str(), nullptr);
             if (std::memcmp(&back, &v, sizeof v) != 0)
-                QFAIL(qPrintable(QStringLiteral("%1 read back differently").arg(QString::fromStdString(out))));
+                QFAIL(
+                    qPrintable(QStringLiteral("%1 read back differently").arg(QString::fromStdString(out))));
             // Shortest: one significant digit fewer no longer reads back.
             std::string sig;
             for (const char c : out.substr(0, out.find('e')))
-                if (c >= '0' && c <= '9')
-                    sig += c;
+                if (c >= '0' && c <= '9') sig += c;
             sig.erase(0, sig.find_first_not_of('0'));
             sig.erase(sig.find_last_not_of('0') + 1);
             const int digits = static_cast<int>(sig.size());
@@ -205,8 +214,8 @@ private Q_SLOTS:
         const QString icon = userIcon(QStringLiteral("t01_curva.png"));
         writePng(icon);
         Track t = sampleTrack(icon);
-        const QByteArray bytes =
-            roadbook_document(t, {QStringLiteral("  Giro dell'Etna 24 "), QStringLiteral("/logos/club.png")}, IconLibrary());
+        const QByteArray bytes = roadbook_document(
+            t, {QStringLiteral("  Giro dell'Etna 24 "), QStringLiteral("/logos/club.png")}, IconLibrary());
         const QByteArray expected = readAll(test::dataFile(QStringLiteral("roadbook/expected_small.json")));
         if (bytes != expected) {
             writeFile(QDir::temp().filePath("vexa_actual_small.json"), bytes);
@@ -311,7 +320,8 @@ private Q_SLOTS:
         QCOMPARE(m[1].idx, 2);
         QCOMPARE(r.note_totali, 3);
         QCOMPARE(r.status, QStringLiteral("%1  |  %2")
-                               .arg(t(QStringLiteral("status.opened"), {{QStringLiteral("name"), QStringLiteral("foreign.json")}}),
+                               .arg(t(QStringLiteral("status.opened"),
+                                      {{QStringLiteral("name"), QStringLiteral("foreign.json")}}),
                                     t(QStringLiteral("status.notes"), {{QStringLiteral("n"), 3}})));
     }
 
@@ -346,7 +356,8 @@ private Q_SLOTS:
         QTest::newRow("no track member") << QByteArray(R"({"meta": {}, "notes": []})") << noTrack;
         QTest::newRow("null track") << QByteArray(R"({"track": null})") << noTrack;
         QTest::newRow("empty track") << QByteArray(R"({"track": []})") << noTrack;
-        QTest::newRow("no readable point") << QByteArray(R"({"track": [{"lat": "x", "lon": 1}, {"lon": 2}]})") << noTrack;
+        QTest::newRow("no readable point")
+            << QByteArray(R"({"track": [{"lat": "x", "lon": 1}, {"lon": 2}]})") << noTrack;
     }
     void unusableDocuments()
     {
@@ -358,7 +369,8 @@ private Q_SLOTS:
         if (r.outcome == OpenedRoadbook::Outcome::NoTrack)
             QCOMPARE(r.status, QStringLiteral("Roadbook senza traccia."));
         else
-            QVERIFY(r.status.startsWith(t(QStringLiteral("error.open"), {{QStringLiteral("err"), QString()}})));
+            QVERIFY(
+                r.status.startsWith(t(QStringLiteral("error.open"), {{QStringLiteral("err"), QString()}})));
     }
 
     // Track elements are read as a stream; odd shapes must read as they would from a tree.
@@ -366,13 +378,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("track");
         QTest::addColumn<QString>("lons"); // longitudes of the loaded points
-        QTest::newRow("nested value unreadable") << QByteArray(R"([{"lat": 1, "lon": [2]}, {"lat": 1, "lon": 3}])") << "3";
-        QTest::newRow("object value unreadable") << QByteArray(R"([{"lat": {"v": 1}, "lon": 2}, {"lat": 1, "lon": 4}])") << "4";
-        QTest::newRow("other members ignored") << QByteArray(R"([{"ele": {"a": [1, {"lat": 9}]}, "lat": 1, "lon": 5}])") << "5";
-        QTest::newRow("element lists skipped") << QByteArray(R"([[1, 2], [[3]], {"lat": 1, "lon": 6}, "x", null])") << "6";
-        QTest::newRow("repeated key, later wins") << QByteArray(R"([{"lat": 1, "lon": "x", "lon": 7}])") << "7";
+        QTest::newRow("nested value unreadable")
+            << QByteArray(R"([{"lat": 1, "lon": [2]}, {"lat": 1, "lon": 3}])") << "3";
+        QTest::newRow("object value unreadable")
+            << QByteArray(R"([{"lat": {"v": 1}, "lon": 2}, {"lat": 1, "lon": 4}])") << "4";
+        QTest::newRow("other members ignored")
+            << QByteArray(R"([{"ele": {"a": [1, {"lat": 9}]}, "lat": 1, "lon": 5}])") << "5";
+        QTest::newRow("element lists skipped")
+            << QByteArray(R"([[1, 2], [[3]], {"lat": 1, "lon": 6}, "x", null])") << "6";
+        QTest::newRow("repeated key, later wins")
+            << QByteArray(R"([{"lat": 1, "lon": "x", "lon": 7}])") << "7";
         QTest::newRow("lon text") << QByteArray(R"([{"lat": 1, "lon": " 8.5 "}])") << "8.5";
-        QTest::newRow("lon unreadable, lng ignored") << QByteArray(R"([{"lat": 1, "lon": true, "lng": 2}])") << "";
+        QTest::newRow("lon unreadable, lng ignored")
+            << QByteArray(R"([{"lat": 1, "lon": true, "lng": 2}])") << "";
         QTest::newRow("lon null, lng taken") << QByteArray(R"([{"lat": 1, "lon": null, "lng": 9}])") << "9";
     }
     void trackShapes()
@@ -391,9 +409,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("points");
-        QTest::newRow("later list wins") << QByteArray(R"({"track": [{"lat": 1, "lon": 1}], "track": [{"lat": 1, "lon": 1}, {"lat": 2, "lon": 2}]})") << 2;
-        QTest::newRow("later null wins") << QByteArray(R"({"track": [{"lat": 1, "lon": 1}], "track": null})") << 0;
-        QTest::newRow("object is no list") << QByteArray(R"({"track": {"lat": 1, "lon": 1}, "notes": []})") << 0;
+        QTest::newRow("later list wins")
+            << QByteArray(
+                   R"({"track": [{"lat": 1, "lon": 1}], "track": [{"lat": 1, "lon": 1}, {"lat": 2, "lon": 2}]})")
+            << 2;
+        QTest::newRow("later null wins")
+            << QByteArray(R"({"track": [{"lat": 1, "lon": 1}], "track": null})") << 0;
+        QTest::newRow("object is no list")
+            << QByteArray(R"({"track": {"lat": 1, "lon": 1}, "notes": []})") << 0;
     }
     void repeatedTrackMember()
     {
@@ -482,7 +505,8 @@ private Q_SLOTS:
         writeFile(path, "old");
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const SaveResult r = save_roadbook_file(path, {point(0, 1, 2)}, {}, m_noLibrary);
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!r.ok);
         QCOMPARE(readAll(path), QByteArray("old"));
     }
@@ -492,11 +516,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("document logo") << "logo.png" << "default.png" << "logo.png";
-        QTest::newRow("blank") << "  " << "default.png" << "default.png";
-        QTest::newRow("no such file") << "nope.png" << "default.png" << "default.png";
-        QTest::newRow("not an image") << "text.png" << "default.png" << "default.png";
-        QTest::newRow("neither loads") << "text.png" << "nope.png" << "";
+        QTest::newRow("document logo") << "logo.png"
+                                       << "default.png"
+                                       << "logo.png";
+        QTest::newRow("blank") << "  "
+                               << "default.png"
+                               << "default.png";
+        QTest::newRow("no such file") << "nope.png"
+                                      << "default.png"
+                                      << "default.png";
+        QTest::newRow("not an image") << "text.png"
+                                      << "default.png"
+                                      << "default.png";
+        QTest::newRow("neither loads") << "text.png"
+                                       << "nope.png"
+                                       << "";
     }
     void logoChoice()
     {
@@ -510,8 +544,7 @@ private Q_SLOTS:
         const auto at = [&](const QString &n) { return n.trimmed().isEmpty() ? n : dir.filePath(n); };
         const auto c = choose_logo(at(document), at(fallback));
         QCOMPARE(c ? c->path : QString(), chosen.isEmpty() ? QString() : dir.filePath(chosen));
-        if (c)
-            QVERIFY(!c->image.isNull());
+        if (c) QVERIFY(!c->image.isNull());
     }
 
     void libraryOrderAndUnsafeNames()
@@ -528,7 +561,8 @@ private Q_SLOTS:
         QVERIFY(!lib.resolve("../b/x.png"));
         QVERIFY(!lib.resolve(".."));
         const IconLibrary standard(dir.path());
-        QCOMPARE(standard.folders(), (QStringList{user_icons_dir(), dir.filePath("Icons"), dir.filePath("_internal/Icons")}));
+        QCOMPARE(standard.folders(),
+                 (QStringList{user_icons_dir(), dir.filePath("Icons"), dir.filePath("_internal/Icons")}));
     }
 };
 

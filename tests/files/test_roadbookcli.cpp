@@ -40,8 +40,8 @@ QByteArray readAll(const QString &path)
 
 QString corpusFile()
 {
-    return QDir(test::sharedDir()).filePath(
-        QStringLiteral("corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+    return QDir(test::sharedDir())
+        .filePath(QStringLiteral("corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
 }
 
 } // namespace
@@ -56,7 +56,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("title");
-        QTest::newRow("source name as title") << QStringList() << "commons-dost__Ennstalerhuette_und_Tamischbachturm";
+        QTest::newRow("source name as title")
+            << QStringList() << "commons-dost__Ennstalerhuette_und_Tamischbachturm";
         QTest::newRow("given title") << QStringList{"--title", "Giro dell'Etna"} << "Giro dell'Etna";
     }
     void gpxToRoadbookWritesWhatSaveWrites()
@@ -87,7 +88,8 @@ private Q_SLOTS:
         const QJsonArray notes = o.value("notes").toArray();
         QVERIFY(notes.size() >= 2);
         QCOMPARE(notes.last().toObject().value("num").toInt(), notes.size());
-        QCOMPARE(o.value("status").toString(), QStringLiteral("Opened: giro.json  |  Notes: %1").arg(notes.size()));
+        QCOMPARE(o.value("status").toString(),
+                 QStringLiteral("Opened: giro.json  |  Notes: %1").arg(notes.size()));
         QVERIFY(o.value("points").toInt() > notes.size());
 
         const QString zip = m_dir.filePath("packs/giro.zip");
@@ -106,10 +108,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("not a roadbook") << QStringList{"roadbook-info", "@bad"} << 1 << "— — 0 punti — Error opening roadbook: ";
-        QTest::newRow("pack never saved") << QStringList{"pack", "@missing", "-o", "@x.zip"} << 1 << "Esporta digitale";
-        QTest::newRow("pack needs -o") << QStringList{"pack", "@bad"} << 2 << "vexa-cli pack: needs -o OUT.zip";
-        QTest::newRow("gpx needs -o") << QStringList{"gpx-to-roadbook", "in.gpx"} << 2 << "vexa-cli gpx-to-roadbook: needs -o OUT.json";
+        QTest::newRow("not a roadbook")
+            << QStringList{"roadbook-info", "@bad"} << 1 << "— — 0 punti — Error opening roadbook: ";
+        QTest::newRow("pack never saved")
+            << QStringList{"pack", "@missing", "-o", "@x.zip"} << 1 << "Esporta digitale";
+        QTest::newRow("pack needs -o")
+            << QStringList{"pack", "@bad"} << 2 << "vexa-cli pack: needs -o OUT.zip";
+        QTest::newRow("gpx needs -o")
+            << QStringList{"gpx-to-roadbook", "in.gpx"} << 2 << "vexa-cli gpx-to-roadbook: needs -o OUT.json";
     }
     void failures()
     {
@@ -121,8 +127,7 @@ private Q_SLOTS:
         bad.write("not json");
         bad.close();
         for (QString &a : args)
-            if (a.startsWith('@'))
-                a = m_dir.filePath(a.mid(1));
+            if (a.startsWith('@')) a = m_dir.filePath(a.mid(1));
         const Run r = cli(args);
         QCOMPARE(r.code, code);
         QVERIFY2(QString::fromUtf8(r.err).startsWith(firstLine), r.err.constData());

@@ -38,29 +38,23 @@ int run_gpx_to_roadbook(const QStringList &args)
 {
     const QString command = QStringLiteral("gpx-to-roadbook");
     QString error;
-    const auto parsed = parseArgs(args, {QStringLiteral("--thin")},
-                                  {QStringLiteral("-o"), QStringLiteral("--title")}, error);
-    if (!parsed)
-        return usageError(command, error);
-    if (parsed->positionals.size() != 1)
-        return usageError(command, QStringLiteral("expects one GPX file"));
+    const auto parsed =
+        parseArgs(args, {QStringLiteral("--thin")}, {QStringLiteral("-o"), QStringLiteral("--title")}, error);
+    if (!parsed) return usageError(command, error);
+    if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one GPX file"));
     const QString outPath = parsed->value(QStringLiteral("-o"));
-    if (outPath.isEmpty())
-        return usageError(command, QStringLiteral("needs -o OUT.json"));
-    if (!applyLanguage(*parsed, error))
-        return usageError(command, error);
+    if (outPath.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.json"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
     const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")));
-    if (!loaded)
-        return EXIT_FAILURE_REPORTED;
+    if (!loaded) return EXIT_FAILURE_REPORTED;
     const GpxImportResult &r = loaded->import;
     // After a load the title line holds the source name.
     const QString title = parsed->options.contains(QStringLiteral("--title"))
                               ? parsed->value(QStringLiteral("--title"))
                               : r.sourceName;
     const SaveResult saved = save_roadbook_file(outPath, r.track, {title, {}}, IconLibrary());
-    if (!saved.ok)
-        return reportStatusFailure(action_status_text(r.sourceName, r.points(), saved.status));
+    if (!saved.ok) return reportStatusFailure(action_status_text(r.sourceName, r.points(), saved.status));
     printOut((saved.status + QLatin1Char('\n')).toUtf8());
     return EXIT_OK;
 }
@@ -70,12 +64,10 @@ int run_roadbook_info(const QStringList &args)
     const QString command = QStringLiteral("roadbook-info");
     QString error;
     const auto parsed = parseArgs(args, {}, {}, error);
-    if (!parsed)
-        return usageError(command, error);
+    if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1)
         return usageError(command, QStringLiteral("expects one roadbook JSON file"));
-    if (!applyLanguage(*parsed, error))
-        return usageError(command, error);
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
     const QString path = parsed->positionals.first();
     const OpenedRoadbook r = open_roadbook_file(path, IconLibrary());
@@ -107,21 +99,17 @@ int run_pack(const QStringList &args)
     const QString command = QStringLiteral("pack");
     QString error;
     const auto parsed = parseArgs(args, {}, {QStringLiteral("-o")}, error);
-    if (!parsed)
-        return usageError(command, error);
+    if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1)
         return usageError(command, QStringLiteral("expects one roadbook JSON file"));
     CliQuestions questions;
     questions.out = parsed->value(QStringLiteral("-o"));
-    if (questions.out.isEmpty())
-        return usageError(command, QStringLiteral("needs -o OUT.zip"));
-    if (!applyLanguage(*parsed, error))
-        return usageError(command, error);
+    if (questions.out.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.zip"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
     const QString doc = QFileInfo(parsed->positionals.first()).absoluteFilePath();
     const ExportResult r = esporta_digitale(doc, questions, _search_dirs());
-    if (r.outcome != ExportResult::Outcome::Done)
-        return reportFailure(r.title, r.text);
+    if (r.outcome != ExportResult::Outcome::Done) return reportFailure(r.title, r.text);
     printOut((r.text + QLatin1Char('\n')).toUtf8());
     return EXIT_OK;
 }
