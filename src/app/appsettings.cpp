@@ -26,8 +26,7 @@ QUrl officialPageUrl()
     QSettings s(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     const QString stored = s.value(setting::OFFICIAL_PAGE).toString().trimmed();
     const QUrl url(stored, QUrl::StrictMode);
-    if (!stored.isEmpty() && url.isValid() && !url.scheme().isEmpty())
-        return url;
+    if (!stored.isEmpty() && url.isValid() && !url.scheme().isEmpty()) return url;
     return QUrl(BUILTIN_OFFICIAL_PAGE);
 }
 

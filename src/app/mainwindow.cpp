@@ -84,8 +84,7 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
 
 MainWindow::~MainWindow()
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
 }
 
 QString MainWindow::programDir() const
@@ -211,31 +210,21 @@ void MainWindow::update_menu_traccia()
 {
     const int n = int(database_traccia.size());
     const int w = count_notes(database_traccia);
-    if (act_inverti_gpx)
-        act_inverti_gpx->setEnabled(n >= 2 && w == 2);
-    if (act_riduci_punti_rdp)
-        act_riduci_punti_rdp->setEnabled(n >= 3 && !file_modificato_flag);
-    if (act_aggiungi_waypoint)
-        act_aggiungi_waypoint->setEnabled(n >= 1);
-    if (act_muovi_punto)
-        act_muovi_punto->setEnabled(n >= 1);
-    if (act_aggiungi_intermedio)
-        act_aggiungi_intermedio->setEnabled(n >= 2);
-    if (act_aggiungi_su_linea)
-        act_aggiungi_su_linea->setEnabled(n >= 2);
-    if (act_wp_to_tp)
-        act_wp_to_tp->setEnabled(w > 2);
-    if (act_cancella_punto)
-        act_cancella_punto->setEnabled(n >= 3);
-    if (act_crea_pdf)
-        act_crea_pdf->setEnabled(n >= 1);
+    if (act_inverti_gpx) act_inverti_gpx->setEnabled(n >= 2 && w == 2);
+    if (act_riduci_punti_rdp) act_riduci_punti_rdp->setEnabled(n >= 3 && !file_modificato_flag);
+    if (act_aggiungi_waypoint) act_aggiungi_waypoint->setEnabled(n >= 1);
+    if (act_muovi_punto) act_muovi_punto->setEnabled(n >= 1);
+    if (act_aggiungi_intermedio) act_aggiungi_intermedio->setEnabled(n >= 2);
+    if (act_aggiungi_su_linea) act_aggiungi_su_linea->setEnabled(n >= 2);
+    if (act_wp_to_tp) act_wp_to_tp->setEnabled(w > 2);
+    if (act_cancella_punto) act_cancella_punto->setEnabled(n >= 3);
+    if (act_crea_pdf) act_crea_pdf->setEnabled(n >= 1);
 }
 
 void MainWindow::aggiorna_km_totali()
 {
     km_totali = total_km(database_traccia);
-    if (lbl_km)
-        lbl_km->setText(QString::number(km_totali, 'f', 2));
+    if (lbl_km) lbl_km->setText(QString::number(km_totali, 'f', 2));
     update_menu_traccia();
 }
 
@@ -244,13 +233,11 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
     num_punti_traccia = int(database_traccia.size());
     aggiorna_km_totali();
     note_totali = count_notes(database_traccia);
-    if (lbl_note)
-        lbl_note->setText(QString::number(note_totali));
+    if (lbl_note) lbl_note->setText(QString::number(note_totali));
     update_menu_traccia();
 
     invia_traccia_a_mappa();
-    if (kind == RefreshKind::Load)
-        _recentre_map();
+    if (kind == RefreshKind::Load) _recentre_map();
 
     if (kind == RefreshKind::PointEdit) {
         // After the current event, so the command that edited the track finishes first.
@@ -275,14 +262,14 @@ void MainWindow::show_status(const QString &text, int timeoutMs)
 
 bool MainWindow::warning_chiudiSovrascrivi()
 {
-    const auto answer = dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("save_changes.window_title")),
-                                          t(QStringLiteral("save_changes.question")),
-                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer = dialogs().message(
+        this, QMessageBox::Warning, t(QStringLiteral("save_changes.window_title")),
+        t(QStringLiteral("save_changes.question")), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     switch (answer) {
     case QMessageBox::Yes:
-        // A cancelled or failed save still lets the caller go on: the changes are dropped.
-        salva_roadbook();
-        return true;
+        // A cancelled file dialog lets the caller go on and the changes are dropped. A failed
+        // save does not: going on would throw away the work the user just asked to keep.
+        return salva_roadbook() != SaveOutcome::Failed;
     case QMessageBox::No:
         return true;
     default:
@@ -325,13 +312,12 @@ void MainWindow::_open_pdf(const QString &filename)
 
 void MainWindow::controlla_aggiornamenti()
 {
-    const int chosen = dialogs().custom(
-        this, QMessageBox::Information, t(QStringLiteral("updates.title")),
-        t(QStringLiteral("updates.text"), {{QStringLiteral("ver"), APP_VERSION}}),
-        {{t(QStringLiteral("updates.open_page")), QMessageBox::AcceptRole},
-         {t(QStringLiteral("updates.close")), QMessageBox::RejectRole}});
-    if (chosen == 0)
-        openUrl(officialPageUrl());
+    const int chosen =
+        dialogs().custom(this, QMessageBox::Information, t(QStringLiteral("updates.title")),
+                         t(QStringLiteral("updates.text"), {{QStringLiteral("ver"), APP_VERSION}}),
+                         {{t(QStringLiteral("updates.open_page")), QMessageBox::AcceptRole},
+                          {t(QStringLiteral("updates.close")), QMessageBox::RejectRole}});
+    if (chosen == 0) openUrl(officialPageUrl());
 }
 
 void MainWindow::_print_notes_diagnostic()
@@ -345,9 +331,8 @@ void MainWindow::_print_notes_diagnostic()
             kmText += QStringLiteral(".0");
         items << QStringLiteral("(%1, %2, %3)").arg(m.num).arg(m.idx).arg(kmText);
     }
-    const QByteArray line = (QStringLiteral("NOTE: [") % items.join(QStringLiteral(", ")) %
-                             QStringLiteral("]\n"))
-                                .toUtf8();
+    const QByteArray line =
+        (QStringLiteral("NOTE: [") % items.join(QStringLiteral(", ")) % QStringLiteral("]\n")).toUtf8();
     std::fputs(line.constData(), stdout);
     std::fflush(stdout);
 }

@@ -42,7 +42,8 @@ class Dialogs;
 class FlowLayout;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
-enum class RefreshKind {
+enum class RefreshKind
+{
     Load,      // a new track replaced the old one: recentre the map, rebuild the sheet at once
     Rebuild,   // thinning or inversion: rebuild the sheet at once
     PointEdit, // a point command: rebuild the sheet after the current event
@@ -103,7 +104,8 @@ public:
     static constexpr int KM_FONT_PT = 28;
     static constexpr int NOTE_FONT_PT = 28;
     static constexpr int LABEL_FONT_PT = 11;
-    inline static const QString APP_VERSION = QStringLiteral("4.0.5");
+    // The project version ("4.0.5"), set once in the top-level CMakeLists.txt.
+    inline static const QString APP_VERSION = QStringLiteral(VEXA_APP_VERSION);
     // Tab prefixes in tab order.
     inline static const QList<QChar> TAB_PREFIXES{QLatin1Char('t'), QLatin1Char('a'), QLatin1Char('i'),
                                                   QLatin1Char('p'), QLatin1Char('s')};
@@ -237,7 +239,8 @@ public:
     void aggiorna_status(const QString &azione);
     // Status line, plain message; timeoutMs 0 keeps it until replaced.
     void show_status(const QString &text, int timeoutMs = 0);
-    // The unsaved-changes prompt: true when the caller may go on.
+    // The unsaved-changes prompt: true when the caller may go on (Yes and a save that did not
+    // fail, or No); false on Cancel, on closing the box, and when the save failed.
     bool warning_chiudiSovrascrivi();
     void close_program();
     void _open_pdf(const QString &filename);
@@ -290,8 +293,16 @@ public:
     QString last_roadbook_path; // the roadbook document last opened or saved
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
-    // Asks where, then writes the roadbook document (atomically: a failure keeps the old file).
-    void salva_roadbook();
+    enum class SaveOutcome
+    {
+        Saved,
+        Cancelled,
+        Failed
+    };
+    // Saves the roadbook, asking for the file, and says how it ended: the unsaved-changes
+    // prompt goes on after a save or a cancelled file dialog, but not after a failed save.
+    // Virtual so the prompt's handling of each outcome can be exercised on its own.
+    virtual SaveOutcome salva_roadbook();
     // Asks for a document and replaces the track, title and logo with its contents.
     void apri_roadbook();
     // Builds the reader app's pack from the document last saved.

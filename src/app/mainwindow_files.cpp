@@ -51,23 +51,24 @@ void MainWindow::_connect_files()
     connect(act_esporta_digitale, &QAction::triggered, this, [this] { esporta_digitale(); });
 }
 
-void MainWindow::salva_roadbook()
+MainWindow::SaveOutcome MainWindow::salva_roadbook()
 {
     const QString title = title_edit ? title_edit->text().trimmed() : QString();
     const QString path =
         dialogs().saveFileName(this, QStringLiteral("Salva Roadbook"),
                                proposed_roadbook_path(title, last_roadbook_path), kRoadbookFilter);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return SaveOutcome::Cancelled;
     RoadbookMeta meta{title, {}};
     if (!logo_path.trimmed().isEmpty()) meta.logo_path = QFileInfo(logo_path).absoluteFilePath();
     const SaveResult r = save_roadbook_file(path, database_traccia, meta, IconLibrary(programDir()));
     if (!r.ok) {
         aggiorna_status(r.status);
-        return;
+        return SaveOutcome::Failed;
     }
     last_roadbook_path = path;
     file_modificato_flag = false;
     show_status(r.status, 2000);
+    return SaveOutcome::Saved;
 }
 
 void MainWindow::apri_roadbook()

@@ -18,23 +18,19 @@ namespace {
 
 void setMenuText(QMenu *menu, const char *key)
 {
-    if (menu)
-        menu->setTitle(t(QString::fromLatin1(key)));
+    if (menu) menu->setTitle(t(QString::fromLatin1(key)));
 }
 
 void setActionText(QAction *action, const char *key)
 {
-    if (action)
-        action->setText(t(QString::fromLatin1(key)));
+    if (action) action->setText(t(QString::fromLatin1(key)));
 }
 
 // The update check entry has a table of its own, not the catalogue.
 QString updatesEntryText(const QString &lang)
 {
-    if (lang == QLatin1String("it"))
-        return QStringLiteral("Controlla aggiornamenti");
-    if (lang == QLatin1String("es"))
-        return QStringLiteral("Buscar actualizaciones");
+    if (lang == QLatin1String("it")) return QStringLiteral("Controlla aggiornamenti");
+    if (lang == QLatin1String("es")) return QStringLiteral("Buscar actualizaciones");
     return QStringLiteral("Check for updates");
 }
 
@@ -50,8 +46,7 @@ void MainWindow::_init_i18n()
 
 void MainWindow::set_language(const QString &code)
 {
-    if (!Catalogue::isLanguage(code))
-        return;
+    if (!Catalogue::isLanguage(code)) return;
     current_lang = code;
     Catalogue::instance().setLang(code);
     QSettings s(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
@@ -84,15 +79,11 @@ void MainWindow::retranslate_ui()
     setActionText(act_exit, "menu.exit");
     setMenuText(menu_help, "menu.help");
     // The help entries name their guide's language, so they read the same in every language.
-    if (act_help_it)
-        act_help_it->setText(QStringLiteral("Apri guida (Italiano)"));
-    if (act_help_es)
-        act_help_es->setText(QStringLiteral("Abrir guía (Español)"));
-    if (act_help_en)
-        act_help_en->setText(QStringLiteral("Open Help (English)"));
+    if (act_help_it) act_help_it->setText(QStringLiteral("Apri guida (Italiano)"));
+    if (act_help_es) act_help_es->setText(QStringLiteral("Abrir guía (Español)"));
+    if (act_help_en) act_help_en->setText(QStringLiteral("Open Help (English)"));
     setMenuText(menu_edit_points, "menu.edit_points");
-    if (title_edit)
-        title_edit->setPlaceholderText(t(QStringLiteral("ui.title_placeholder")));
+    if (title_edit) title_edit->setPlaceholderText(t(QStringLiteral("ui.title_placeholder")));
     setActionText(act_aggiungi_waypoint, "action.add_wp");
     setActionText(act_muovi_punto, "action.move_pt");
     setActionText(act_aggiungi_intermedio, "action.add_mid_pt");
@@ -120,8 +111,7 @@ void MainWindow::retranslate_ui()
     _retranslate_voice_notes();
 
     // 7. The update check entry.
-    if (act_updates)
-        act_updates->setText(updatesEntryText(current_lang));
+    if (act_updates) act_updates->setText(updatesEntryText(current_lang));
 }
 
 void MainWindow::_apply_tooltips()
@@ -129,8 +119,7 @@ void MainWindow::_apply_tooltips()
     const auto &keys = Catalogue::tooltipKeys();
     for (auto it = bar_buttons.constBegin(); it != bar_buttons.constEnd(); ++it) {
         QAbstractButton *button = it.value();
-        if (!button)
-            continue;
+        if (!button) continue;
         const auto key = keys.constFind(it.key());
         const QString tip = key != keys.constEnd() ? t(*key) : button->toolTip();
         // Cleared first so a tooltip on screen shows the new text.

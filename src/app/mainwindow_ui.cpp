@@ -34,12 +34,13 @@ QString tabStyleSheet(const QString &hilite)
 {
     const QString selected = hilite == QLatin1String("white") ? QStringLiteral("#ffffff")
                                                               : QStringLiteral("rgba(255, 230, 120, 0.35)");
-    return QStringLiteral("QTabWidget::pane { background: #f3f3f3; border: none;"
-                          " border-top: 1px solid #bcbcbc; top: -1px; }"
-                          "QTabBar::tab { background: #e9e9e9; border: 1px solid #bcbcbc; border-bottom: none;"
-                          " border-top-left-radius: 8px; border-top-right-radius: 8px;"
-                          " padding: 6px 12px; margin-right: 6px; }"
-                          "QTabBar::tab:selected { background: ") %
+    return QStringLiteral(
+               "QTabWidget::pane { background: #f3f3f3; border: none;"
+               " border-top: 1px solid #bcbcbc; top: -1px; }"
+               "QTabBar::tab { background: #e9e9e9; border: 1px solid #bcbcbc; border-bottom: none;"
+               " border-top-left-radius: 8px; border-top-right-radius: 8px;"
+               " padding: 6px 12px; margin-right: 6px; }"
+               "QTabBar::tab:selected { background: ") %
            selected %
            QStringLiteral("; font-weight: 600; }"
                           "QTabBar::tab:!selected:hover { background: #f2f2f2; }");
@@ -60,8 +61,7 @@ void MainWindow::_build_central()
     web->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     web->setContextMenuPolicy(Qt::NoContextMenu);
     row->addWidget(web, 2);
-    if (m_options.loadMap)
-        _load_map_page();
+    if (m_options.loadMap) _load_map_page();
 
     right = new QWidget(central);
     right->setObjectName(QStringLiteral("RightPanel"));
@@ -147,8 +147,7 @@ void MainWindow::_build_header(QVBoxLayout *column)
     default_logo_path = defaultLogoPath(programDir());
     logo_path = default_logo_path;
     logo_pix = QPixmap();
-    if (!logo_pix.load(default_logo_path))
-        logo_pix = QPixmap();
+    if (!logo_pix.load(default_logo_path)) logo_pix = QPixmap();
     _fit_logo();
 
     title_frame = new QFrame(header);
@@ -252,29 +251,25 @@ void MainWindow::_build_icon_tabs(QVBoxLayout *column)
     // Connected only now: adding the first tab made it current, and 't' is already loaded.
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
         const auto it = _idx_to_tab_prefix.constFind(index);
-        if (it != _idx_to_tab_prefix.constEnd())
-            _load_tab_icons(*it);
+        if (it != _idx_to_tab_prefix.constEnd()) _load_tab_icons(*it);
     });
 }
 
 void MainWindow::cambia_logo()
 {
     const QString current = logo_path.isEmpty() ? default_logo_path : logo_path;
-    const QString chosen = dialogs().openFileName(this, QStringLiteral("Scegli logo"),
-                                                  QFileInfo(current).absolutePath(),
-                                                  QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
-    if (chosen.isEmpty())
-        return;
+    const QString chosen =
+        dialogs().openFileName(this, QStringLiteral("Scegli logo"), QFileInfo(current).absolutePath(),
+                               QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
+    if (chosen.isEmpty()) return;
     _set_logo_from_path(chosen);
 }
 
 bool MainWindow::_set_logo_from_path(const QString &path)
 {
-    if (path.trimmed().isEmpty())
-        return false;
+    if (path.trimmed().isEmpty()) return false;
     QPixmap pix;
-    if (!pix.load(path) || pix.isNull())
-        return false;
+    if (!pix.load(path) || pix.isNull()) return false;
     logo_path = path;
     logo_pix = pix;
     _fit_logo();
@@ -283,8 +278,7 @@ bool MainWindow::_set_logo_from_path(const QString &path)
 
 void MainWindow::_fit_logo()
 {
-    if (!logo || logo_pix.isNull())
-        return;
+    if (!logo || logo_pix.isNull()) return;
     // Always from the full-size image, so repeated resizing never degrades it.
     const int h = qMax(1, logo->height());
     logo->setPixmap(logo_pix.scaledToHeight(h, Qt::SmoothTransformation));
@@ -300,8 +294,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (_sheet_event_filter(watched, event))
-        return true;
+    if (_sheet_event_filter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -38,8 +38,7 @@ QLayoutItem *FlowLayout::itemAt(int index) const
 
 QLayoutItem *FlowLayout::takeAt(int index)
 {
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
+    if (index < 0 || index >= m_items.size()) return nullptr;
     return m_items.takeAt(index);
 }
 
@@ -94,8 +93,7 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const
             y = y + lineHeight + m_vSpace;
             lineHeight = 0;
         }
-        if (!testOnly)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        if (!testOnly) item->setGeometry(QRect(QPoint(x, y), hint));
         x = x + hint.width() + m_hSpace;
         lineHeight = qMax(lineHeight, hint.height());
     }

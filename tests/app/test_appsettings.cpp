@@ -14,8 +14,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("appData");
         QTest::addColumn<bool>("windows");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("APPDATA set, Windows") << "C:/Users/ana/AppData/Roaming" << true
-                                              << "C:/Users/ana/AppData/Roaming/VexaEditor/Icons";
+        QTest::newRow("APPDATA set, Windows")
+            << "C:/Users/ana/AppData/Roaming" << true << "C:/Users/ana/AppData/Roaming/VexaEditor/Icons";
         QTest::newRow("APPDATA set, elsewhere") << "/srv/appdata" << false << "/srv/appdata/VexaEditor/Icons";
         QTest::newRow("APPDATA unset, Windows") << "" << true << "/home/ana/AppData/Roaming/VexaEditor/Icons";
         QTest::newRow("APPDATA unset, elsewhere") << "" << false << "/home/ana/.local/share/VexaEditor/Icons";
@@ -43,7 +43,8 @@ private Q_SLOTS:
         QSettings s(vexa::SETTINGS_ORGANIZATION, vexa::SETTINGS_APPLICATION);
         s.remove(vexa::setting::DEFAULT_LOGO);
         s.remove(vexa::setting::OFFICIAL_PAGE);
-        QCOMPARE(vexa::defaultLogoPath(QStringLiteral("/opt/vexa")), QStringLiteral("/opt/vexa/logo/vexa_logo.png"));
+        QCOMPARE(vexa::defaultLogoPath(QStringLiteral("/opt/vexa")),
+                 QStringLiteral("/opt/vexa/logo/vexa_logo.png"));
         const QUrl builtin = vexa::officialPageUrl();
         QCOMPARE(builtin.scheme(), QStringLiteral("https"));
 

@@ -1,6 +1,9 @@
 #include "app/catalogue.h"
 #include "testmain.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -50,9 +53,24 @@ private Q_SLOTS:
                 for (const QString &name : placeholders(text))
                     params.insert(name, 1);
                 params.insert(QStringLiteral("__unused"), 1);
-                QVERIFY2(Catalogue::format(text, params).has_value(), qPrintable(lang + QLatin1Char(' ') + key));
+                QVERIFY2(Catalogue::format(text, params).has_value(),
+                         qPrintable(lang + QLatin1Char(' ') + key));
             }
         }
+    }
+
+    void languagesHoldTheSameKeys()
+    {
+        QFile f(QStringLiteral(":/vexa/i18n/catalogue.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(f.readAll(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject texts = root.value(QStringLiteral("texts")).toObject();
+        QCOMPARE(texts.keys(), (QStringList{"en", "es", "it"}));
+        const QStringList en = texts.value(QStringLiteral("en")).toObject().keys();
+        for (const char *lang : {"it", "es"})
+            QCOMPARE(texts.value(QLatin1String(lang)).toObject().keys(), en);
     }
 
     void keysTheProgramUsesExist()
@@ -62,8 +80,10 @@ private Q_SLOTS:
             QVERIFY2(c.has(QStringLiteral("en"), key), qPrintable(key));
         for (const QString &key : Catalogue::tooltipKeys())
             QVERIFY2(c.has(QStringLiteral("en"), key), qPrintable(key));
-        QCOMPARE(c.t(QStringLiteral("en"), Catalogue::tabKeys().value(QLatin1Char('i')), {}), QStringLiteral("INFO!"));
-        QCOMPARE(c.t(QStringLiteral("es"), Catalogue::tabKeys().value(QLatin1Char('s')), {}), QStringLiteral("SEÑALES"));
+        QCOMPARE(c.t(QStringLiteral("en"), Catalogue::tabKeys().value(QLatin1Char('i')), {}),
+                 QStringLiteral("INFO!"));
+        QCOMPARE(c.t(QStringLiteral("es"), Catalogue::tabKeys().value(QLatin1Char('s')), {}),
+                 QStringLiteral("SEÑALES"));
         QCOMPARE(c.t(QStringLiteral("it"), QStringLiteral("save_changes.window_title"), {}),
                  QStringLiteral("Modifica in corso"));
     }
@@ -73,16 +93,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stored it") << "it" << "en_US" << "it";
-        QTest::newRow("stored es") << "es" << "it_IT" << "es";
-        QTest::newRow("stored en on Spanish system") << "en" << "es_ES" << "en";
-        QTest::newRow("stored fr on Italian system") << "fr" << "it_IT" << "en";
-        QTest::newRow("stored upper case is no code") << "IT" << "it_IT" << "en";
-        QTest::newRow("none, es_AR") << "" << "es_AR" << "es";
-        QTest::newRow("none, it_CH") << "" << "it_CH" << "it";
-        QTest::newRow("none, pt_BR") << "" << "pt_BR" << "en";
-        QTest::newRow("none, de_DE") << "" << "de_DE" << "en";
-        QTest::newRow("none, C locale") << "" << "C" << "en";
+        QTest::newRow("stored it") << "it"
+                                   << "en_US"
+                                   << "it";
+        QTest::newRow("stored es") << "es"
+                                   << "it_IT"
+                                   << "es";
+        QTest::newRow("stored en on Spanish system") << "en"
+                                                     << "es_ES"
+                                                     << "en";
+        QTest::newRow("stored fr on Italian system") << "fr"
+                                                     << "it_IT"
+                                                     << "en";
+        QTest::newRow("stored upper case is no code") << "IT"
+                                                      << "it_IT"
+                                                      << "en";
+        QTest::newRow("none, es_AR") << ""
+                                     << "es_AR"
+                                     << "es";
+        QTest::newRow("none, it_CH") << ""
+                                     << "it_CH"
+                                     << "it";
+        QTest::newRow("none, pt_BR") << ""
+                                     << "pt_BR"
+                                     << "en";
+        QTest::newRow("none, de_DE") << ""
+                                     << "de_DE"
+                                     << "en";
+        QTest::newRow("none, C locale") << ""
+                                        << "C"
+                                        << "en";
     }
     void chooseLanguage()
     {
@@ -99,28 +139,39 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("expected");
         const QVariantMap none;
-        QTest::newRow("current language") << "es" << "menu.file" << none << "Archivo";
-        QTest::newRow("key in no table") << "it" << "no.such.key" << none << "no.such.key";
+        QTest::newRow("current language") << "es"
+                                          << "menu.file" << none << "Archivo";
+        QTest::newRow("key in no table") << "it"
+                                         << "no.such.key" << none << "no.such.key";
         QTest::newRow("key in no table, with values")
-            << "it" << "no.such.key" << QVariantMap{{"n", 1}} << "no.such.key";
-        QTest::newRow("no values: placeholder kept") << "en" << "status.notes" << none << "Notes: {n}";
-        QTest::newRow("whole number") << "en" << "status.notes" << QVariantMap{{"n", 3}} << "Notes: 3";
-        QTest::newRow("text value") << "it" << "status.opened" << QVariantMap{{"name", "giro.json"}}
+            << "it"
+            << "no.such.key" << QVariantMap{{"n", 1}} << "no.such.key";
+        QTest::newRow("no values: placeholder kept") << "en"
+                                                     << "status.notes" << none << "Notes: {n}";
+        QTest::newRow("whole number") << "en"
+                                      << "status.notes" << QVariantMap{{"n", 3}} << "Notes: 3";
+        QTest::newRow("text value") << "it"
+                                    << "status.opened" << QVariantMap{{"name", "giro.json"}}
                                     << "Aperto: giro.json";
         QTest::newRow("text with braces inserted as is")
-            << "en" << "error.save" << QVariantMap{{"err", "bad {x}"}} << "Error saving roadbook: bad {x}";
+            << "en"
+            << "error.save" << QVariantMap{{"err", "bad {x}"}} << "Error saving roadbook: bad {x}";
         QTest::newRow("unused values ignored")
-            << "en" << "status.notes" << QVariantMap{{"n", 7}, {"other", "x"}} << "Notes: 7";
-        QTest::newRow("wrong name: raw text") << "en" << "audio_panel.note" << QVariantMap{{"num", 4}}
-                                              << "Voice note {number}";
+            << "en"
+            << "status.notes" << QVariantMap{{"n", 7}, {"other", "x"}} << "Notes: 7";
+        QTest::newRow("wrong name: raw text")
+            << "en"
+            << "audio_panel.note" << QVariantMap{{"num", 4}} << "Voice note {number}";
         QTest::newRow("one of several missing: raw text")
-            << "en" << "audio_import.summary" << QVariantMap{{"imported", 2}, {"unplaced", 0}}
+            << "en"
+            << "audio_import.summary" << QVariantMap{{"imported", 2}, {"unplaced", 0}}
             << "Voice notes imported: {imported}\nNot positioned: {unplaced}\nMissing audio files: {missing}";
-        QTest::newRow("several lines filled")
-            << "es" << "audio_import.error" << QVariantMap{{"err", "disco lleno"}}
-            << "Error durante la importación:\ndisco lleno";
+        QTest::newRow("several lines filled") << "es"
+                                              << "audio_import.error" << QVariantMap{{"err", "disco lleno"}}
+                                              << "Error durante la importación:\ndisco lleno";
         QTest::newRow("real number, shortest form")
-            << "en" << "status.pdf_saved" << QVariantMap{{"path", 0.1}} << "PDF saved to: 0.1";
+            << "en"
+            << "status.pdf_saved" << QVariantMap{{"path", 0.1}} << "PDF saved to: 0.1";
     }
     void lookup()
     {
@@ -153,8 +204,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const auto out = Catalogue::format(text, {{QStringLiteral("n"), 5}});
         QCOMPARE(out.has_value(), ok);
-        if (ok)
-            QCOMPARE(*out, expected);
+        if (ok) QCOMPARE(*out, expected);
     }
 
     void languageSwitchIgnoresUnknownCodes()
@@ -170,10 +220,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("start");
-        QTest::newRow("it") << "it" << "Inizia correzione tratto";
-        QTest::newRow("es") << "es" << "Iniciar corrección de tramo";
-        QTest::newRow("en") << "en" << "Start track section correction";
-        QTest::newRow("unknown language: English table") << "fr" << "Start track section correction";
+        QTest::newRow("it") << "it"
+                            << "Inizia correzione tratto";
+        QTest::newRow("es") << "es"
+                            << "Iniciar corrección de tramo";
+        QTest::newRow("en") << "en"
+                            << "Start track section correction";
+        QTest::newRow("unknown language: English table") << "fr"
+                                                         << "Start track section correction";
     }
     void trackCorrectionTexts()
     {
@@ -182,7 +236,7 @@ private Q_SLOTS:
         const auto table = Catalogue::instance().trackCorrectionText(lang);
         QCOMPARE(table.size(), 12);
         QCOMPARE(table.value(QStringLiteral("start")), start);
-        const QStringList keys{"start", "first", "last",    "guide",  "ready", "dragging",
+        const QStringList keys{"start",  "first",   "last",  "guide",  "ready", "dragging",
                                "target", "preview", "apply", "cancel", "done",  "error"};
         for (const QString &k : keys)
             QVERIFY2(!table.value(k).isEmpty(), qPrintable(k));

@@ -20,16 +20,17 @@ private Q_SLOTS:
         QTest::addColumn<QList<QRect>>("expected");
         QTest::addColumn<int>("height");
         const QSize s40(40, 20);
-        QTest::newRow("third item wraps") << 6 << 100 << QList<QSize>{s40, s40, s40}
-                                          << QList<QRect>{{6, 6, 40, 20}, {52, 6, 40, 20}, {6, 32, 40, 20}} << 58;
+        QTest::newRow("third item wraps")
+            << 6 << 100 << QList<QSize>{s40, s40, s40}
+            << QList<QRect>{{6, 6, 40, 20}, {52, 6, 40, 20}, {6, 32, 40, 20}} << 58;
         // An item ending exactly one past the last column wraps; one pixel more and it fits.
-        QTest::newRow("ends past the last column") << 6 << 98 << QList<QSize>{s40, s40}
-                                                   << QList<QRect>{{6, 6, 40, 20}, {6, 32, 40, 20}} << 58;
-        QTest::newRow("ends on the last column") << 6 << 99 << QList<QSize>{s40, s40}
-                                                 << QList<QRect>{{6, 6, 40, 20}, {52, 6, 40, 20}} << 32;
+        QTest::newRow("ends past the last column")
+            << 6 << 98 << QList<QSize>{s40, s40} << QList<QRect>{{6, 6, 40, 20}, {6, 32, 40, 20}} << 58;
+        QTest::newRow("ends on the last column")
+            << 6 << 99 << QList<QSize>{s40, s40} << QList<QRect>{{6, 6, 40, 20}, {52, 6, 40, 20}} << 32;
         QTest::newRow("first item wider than the area stays")
-            << 6 << 50 << QList<QSize>{{200, 30}, {10, 10}}
-            << QList<QRect>{{6, 6, 200, 30}, {6, 42, 10, 10}} << 58;
+            << 6 << 50 << QList<QSize>{{200, 30}, {10, 10}} << QList<QRect>{{6, 6, 200, 30}, {6, 42, 10, 10}}
+            << 58;
         QTest::newRow("tallest item sets the line, spacing 2")
             << 2 << 200 << QList<QSize>{{30, 10}, {30, 40}, {30, 20}, {150, 10}}
             << QList<QRect>{{6, 6, 30, 10}, {38, 6, 30, 40}, {70, 6, 30, 20}, {6, 48, 150, 10}} << 64;

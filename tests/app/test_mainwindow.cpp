@@ -1,26 +1,17 @@
 #include <QApplication>
 
-#include "app/appsettings.h"
-#include "app/catalogue.h"
-#include "app/mainwindow.h"
-#include "scripteddialogs.h"
-#include "sheet/flowlayout.h"
 #include "testmain.h"
+#include "windowfixture.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QCloseEvent>
+#include "sheet/flowlayout.h"
 #include <QFile>
 #include <QFrame>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,128 +19,18 @@
 
 using vexa::MainWindow;
 using vexa::test::ScriptedDialogs;
-
-namespace {
-
-vexa::Track makeTrack(int n, int w)
-{
-    vexa::Track track;
-    for (int i = 0; i < n; ++i) {
-        vexa::TrackPoint p;
-        p.indice = i;
-        p.lat_trackpoint = 45.0 + 0.001 * i;
-        p.lon_trackpoint = 7.0;
-        p.waypoint_nota = i < w ? QVariant(i + 1) : vexa::nullValue();
-        track.append(p);
-    }
-    return track;
-}
-
-QSettings store()
-{
-    return QSettings(vexa::SETTINGS_ORGANIZATION, vexa::SETTINGS_APPLICATION);
-}
-
-// Every menu entry by its field name.
-QHash<QString, QAction *> entries(MainWindow &w)
-{
-    return {
-        {"act_apri_roadbook", w.act_apri_roadbook},
-        {"act_salva_roadbook", w.act_salva_roadbook},
-        {"act_esporta_digitale", w.act_esporta_digitale},
-        {"act_exit", w.act_exit},
-        {"act_mapbox_token", w.act_mapbox_token},
-        {"act_toggle_etichetta", w.act_toggle_etichetta},
-        {"act_map_outdoor", w.act_map_outdoor},
-        {"act_load_gpx", w.act_load_gpx},
-        {"act_riduci_punti_rdp", w.act_riduci_punti_rdp},
-        {"act_inverti_gpx", w.act_inverti_gpx},
-        {"act_salva_gpx", w.act_salva_gpx},
-        {"act_importa_audio", w.act_importa_audio},
-        {"act_importa_recorder", w.act_importa_recorder},
-        {"act_mostra_audio", w.act_mostra_audio},
-        {"act_aggiungi_waypoint", w.act_aggiungi_waypoint},
-        {"act_muovi_punto", w.act_muovi_punto},
-        {"act_aggiungi_intermedio", w.act_aggiungi_intermedio},
-        {"act_aggiungi_su_linea", w.act_aggiungi_su_linea},
-        {"act_wp_to_tp", w.act_wp_to_tp},
-        {"act_cancella_punto", w.act_cancella_punto},
-        {"act_crea_pdf", w.act_crea_pdf},
-        {"act_lang_it", w.act_lang_it},
-        {"act_lang_es", w.act_lang_es},
-        {"act_lang_en", w.act_lang_en},
-        {"act_help_it", w.act_help_it},
-        {"act_help_es", w.act_help_es},
-        {"act_help_en", w.act_help_en},
-        {"act_updates", w.act_updates},
-    };
-}
-
-// The entries whose enabled state follows the track.
-const QStringList TRACK_ENTRIES{"act_inverti_gpx",       "act_riduci_punti_rdp",    "act_aggiungi_waypoint",
-                                "act_muovi_punto",       "act_aggiungi_intermedio", "act_aggiungi_su_linea",
-                                "act_wp_to_tp",          "act_cancella_punto",      "act_crea_pdf"};
-
-QStringList enabledTrackEntries(MainWindow &w)
-{
-    QStringList on;
-    const auto all = entries(w);
-    for (const QString &name : TRACK_ENTRIES)
-        if (all.value(name)->isEnabled())
-            on << name;
-    return on;
-}
-
-int questionsAsked(const ScriptedDialogs &d)
-{
-    int n = 0;
-    for (const auto &s : d.shown)
-        n += s.kind == QLatin1String("message") && s.text == vexa::t(QStringLiteral("save_changes.question"));
-    return n;
-}
-
-QImage patternImage(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    for (int x = 0; x < w; x += 4)
-        p.fillRect(x, 0, 2, h, QColor(20, 40, 200));
-    p.fillRect(0, h / 3, w, 3, Qt::red);
-    return img;
-}
-
-} // namespace
+using namespace vexa::test;
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_programDir; // no help guides, no logo unless a test puts them there
-    QList<QUrl> m_opened;
+    WindowFixture m_fx;
 
-    vexa::MainWindowOptions options(const QString &programDir = QString())
-    {
-        vexa::MainWindowOptions o;
-        o.loadMap = false;
-        o.programDir = programDir.isEmpty() ? m_programDir.path() : programDir;
-        o.openUrl = [this](const QUrl &url) { m_opened << url; };
-        return o;
-    }
+    vexa::MainWindowOptions options(const QString &dir = QString()) { return m_fx.options(dir); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_programDir.isValid());
-        qApp->setQuitOnLastWindowClosed(false);
-    }
-
-    void init()
-    {
-        store().clear();
-        store().setValue(vexa::setting::LANG, QStringLiteral("en"));
-        m_opened.clear();
-    }
+    void init() { m_fx.startCase(); }
 
     void widgetTree()
     {
@@ -229,8 +110,8 @@ private Q_SLOTS:
         QStringList help;
         for (QAction *a : w.menu_help->actions())
             help << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(help, (QStringList{"Apri guida (Italiano)", "Abrir guía (Español)", "Open Help (English)", "-",
-                                    "Check for updates"}));
+        QCOMPARE(help, (QStringList{"Apri guida (Italiano)", "Abrir guía (Español)", "Open Help (English)",
+                                    "-", "Check for updates"}));
     }
 
     void menuEntries_data()
@@ -277,6 +158,7 @@ private Q_SLOTS:
         row("act_help_en", "Open Help (English)", none, false, false, true);
         row("act_updates", "Check for updates", none, false, false, true);
     }
+
     void menuEntries()
     {
         QFETCH(QString, field);
@@ -305,38 +187,39 @@ private Q_SLOTS:
         QTest::addColumn<bool>("modified");
         QTest::addColumn<QStringList>("enabled");
         QTest::newRow("no track") << 0 << 0 << false << QStringList{};
-        QTest::newRow("1 point, 1 note") << 1 << 1 << false
-                                         << QStringList{"act_aggiungi_waypoint", "act_muovi_punto", "act_crea_pdf"};
+        QTest::newRow("1 point, 1 note")
+            << 1 << 1 << false << QStringList{"act_aggiungi_waypoint", "act_muovi_punto", "act_crea_pdf"};
         QTest::newRow("2 points, start and end notes")
             << 2 << 2 << false
             << QStringList{"act_inverti_gpx",         "act_aggiungi_waypoint", "act_muovi_punto",
                            "act_aggiungi_intermedio", "act_aggiungi_su_linea", "act_crea_pdf"};
         QTest::newRow("3 points, start and end notes")
-            << 3 << 2 << false
-            << QStringList{"act_inverti_gpx",       "act_riduci_punti_rdp",    "act_aggiungi_waypoint",
-                           "act_muovi_punto",       "act_aggiungi_intermedio", "act_aggiungi_su_linea",
-                           "act_cancella_punto",    "act_crea_pdf"};
+            << 3 << 2 << false << QStringList{"act_inverti_gpx",         "act_riduci_punti_rdp",
+                                              "act_aggiungi_waypoint",   "act_muovi_punto",
+                                              "act_aggiungi_intermedio", "act_aggiungi_su_linea",
+                                              "act_cancella_punto",      "act_crea_pdf"};
         QTest::newRow("third note swaps invert and convert")
             << 3 << 3 << false
-            << QStringList{"act_riduci_punti_rdp",  "act_aggiungi_waypoint", "act_muovi_punto",
+            << QStringList{"act_riduci_punti_rdp",    "act_aggiungi_waypoint", "act_muovi_punto",
                            "act_aggiungi_intermedio", "act_aggiungi_su_linea", "act_wp_to_tp",
-                           "act_cancella_punto",    "act_crea_pdf"};
+                           "act_cancella_punto",      "act_crea_pdf"};
         QTest::newRow("unsaved changes stop the reduction")
-            << 3 << 2 << true
-            << QStringList{"act_inverti_gpx",       "act_aggiungi_waypoint", "act_muovi_punto",
-                           "act_aggiungi_intermedio", "act_aggiungi_su_linea", "act_cancella_punto",
-                           "act_crea_pdf"};
+            << 3 << 2 << true << QStringList{"act_inverti_gpx",       "act_aggiungi_waypoint",
+                                             "act_muovi_punto",       "act_aggiungi_intermedio",
+                                             "act_aggiungi_su_linea", "act_cancella_punto",
+                                             "act_crea_pdf"};
         QTest::newRow("many points, no note")
-            << 10 << 0 << false
-            << QStringList{"act_riduci_punti_rdp",  "act_aggiungi_waypoint", "act_muovi_punto",
-                           "act_aggiungi_intermedio", "act_aggiungi_su_linea", "act_cancella_punto",
-                           "act_crea_pdf"};
+            << 10 << 0 << false << QStringList{"act_riduci_punti_rdp",  "act_aggiungi_waypoint",
+                                               "act_muovi_punto",       "act_aggiungi_intermedio",
+                                               "act_aggiungi_su_linea", "act_cancella_punto",
+                                               "act_crea_pdf"};
         QTest::newRow("many points, one note")
-            << 5 << 1 << false
-            << QStringList{"act_riduci_punti_rdp",  "act_aggiungi_waypoint", "act_muovi_punto",
-                           "act_aggiungi_intermedio", "act_aggiungi_su_linea", "act_cancella_punto",
-                           "act_crea_pdf"};
+            << 5 << 1 << false << QStringList{"act_riduci_punti_rdp",  "act_aggiungi_waypoint",
+                                              "act_muovi_punto",       "act_aggiungi_intermedio",
+                                              "act_aggiungi_su_linea", "act_cancella_punto",
+                                              "act_crea_pdf"};
     }
+
     void menuRules()
     {
         QFETCH(int, n);
@@ -350,7 +233,7 @@ private Q_SLOTS:
         win.update_menu_traccia();
         QCOMPARE(enabledTrackEntries(win), enabled);
         // The other entries never change.
-        for (const QString &name : {"act_load_gpx", "act_salva_gpx", "act_apri_roadbook", "act_exit"})
+        for (const char *name : {"act_load_gpx", "act_salva_gpx", "act_apri_roadbook", "act_exit"})
             QVERIFY(entries(win).value(name)->isEnabled());
     }
 
@@ -404,6 +287,7 @@ private Q_SLOTS:
         QTest::newRow("no source, no track") << "" << 0 << "— — 0 punti — Waypoint aggiunto";
         QTest::newRow("loaded file") << "giro_langhe" << 4 << "giro_langhe — 4 punti — Waypoint aggiunto";
     }
+
     void statusLine()
     {
         QFETCH(QString, source);
@@ -420,213 +304,18 @@ private Q_SLOTS:
         QTRY_COMPARE(w.statusBar()->currentMessage(), QString());
     }
 
-    void promptAnswers_data()
-    {
-        QTest::addColumn<QVariant>("answer");
-        QTest::addColumn<bool>("goOn");
-        QTest::newRow("Yes") << QVariant(int(QMessageBox::Yes)) << true;
-        QTest::newRow("No") << QVariant(int(QMessageBox::No)) << true;
-        QTest::newRow("Cancel") << QVariant(int(QMessageBox::Cancel)) << false;
-        QTest::newRow("box closed") << QVariant() << false;
-    }
-    void promptAnswers()
-    {
-        QFETCH(QVariant, answer);
-        QFETCH(bool, goOn);
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        if (answer.isValid())
-            dialogs.answer(answer);
-        QCOMPARE(w.warning_chiudiSovrascrivi(), goOn);
-        const auto &box = dialogs.shown.first();
-        QCOMPARE(box.kind, QStringLiteral("message"));
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.title, QStringLiteral("Unsaved changes"));
-        QCOMPARE(box.text, QStringLiteral("Do you want to save the changes?"));
-        QCOMPARE(box.buttons, (QStringList{"Yes", "No", "Cancel"}));
-    }
-
-    void closeFlow_data()
-    {
-        QTest::addColumn<bool>("modified");
-        QTest::addColumn<bool>("viaExit");
-        QTest::addColumn<QVariant>("answer");
-        QTest::addColumn<bool>("closes");
-        QTest::addColumn<int>("questions");
-        const QVariant yes(int(QMessageBox::Yes)), no(int(QMessageBox::No)), cancel(int(QMessageBox::Cancel));
-        QTest::newRow("saved, Exit") << false << true << QVariant() << true << 0;
-        QTest::newRow("saved, close button") << false << false << QVariant() << true << 0;
-        QTest::newRow("modified, Exit, No") << true << true << no << true << 1;
-        QTest::newRow("modified, close button, No") << true << false << no << true << 1;
-        // Yes runs the save; its own dialog left unanswered is a cancelled save, and the window closes.
-        QTest::newRow("modified, Exit, Yes, save cancelled") << true << true << yes << true << 1;
-        QTest::newRow("modified, Exit, Cancel") << true << true << cancel << false << 1;
-        QTest::newRow("modified, close button, Cancel") << true << false << cancel << false << 1;
-        QTest::newRow("modified, box closed") << true << true << QVariant() << false << 1;
-    }
-    void closeFlow()
-    {
-        QFETCH(bool, modified);
-        QFETCH(bool, viaExit);
-        QFETCH(QVariant, answer);
-        QFETCH(bool, closes);
-        QFETCH(int, questions);
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.file_modificato_flag = modified;
-        if (answer.isValid())
-            dialogs.answer(answer);
-        if (viaExit)
-            w.act_exit->trigger();
-        else
-            w.close();
-        QCOMPARE(w.isVisible(), !closes);
-        QCOMPARE(questionsAsked(dialogs), questions);
-        // A refused close changes nothing else.
-        QCOMPARE(w.file_modificato_flag, modified);
-    }
-
-    void oneQuestionPerCloseRequest()
-    {
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.file_modificato_flag = true;
-
-        dialogs.answerButton(QMessageBox::Cancel);
-        w.act_exit->trigger();
-        QVERIFY(w.isVisible());
-        QCOMPARE(questionsAsked(dialogs), 1);
-
-        // A new request asks again; once it went through, later requests ask nothing.
-        dialogs.answerButton(QMessageBox::No);
-        w.act_exit->trigger();
-        QVERIFY(!w.isVisible());
-        QCOMPARE(questionsAsked(dialogs), 2);
-        QCloseEvent again;
-        QApplication::sendEvent(&w, &again);
-        QVERIFY(again.isAccepted());
-        QCOMPARE(questionsAsked(dialogs), 2);
-        QCOMPARE(dialogs.unanswered, 0);
-    }
-
-    void startLanguage_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("lang");
-        QTest::addColumn<QString>("trackMenu");
-        QTest::newRow("stored it") << "it" << "it" << "Traccia";
-        QTest::newRow("stored es") << "es" << "es" << "Ruta";
-        QTest::newRow("stored en") << "en" << "en" << "Track";
-        QTest::newRow("stored fr gives English") << "fr" << "en" << "Track";
-    }
-    void startLanguage()
-    {
-        QFETCH(QString, stored);
-        QFETCH(QString, lang);
-        QFETCH(QString, trackMenu);
-        store().setValue(vexa::setting::LANG, stored);
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        QCOMPARE(w.current_lang, lang);
-        QCOMPARE(w.menu_track->title(), trackMenu);
-        const QHash<QString, QAction *> byLang{{"it", w.act_lang_it}, {"es", w.act_lang_es}, {"en", w.act_lang_en}};
-        for (auto it = byLang.begin(); it != byLang.end(); ++it)
-            QCOMPARE(it.value()->isChecked(), it.key() == lang);
-        QVERIFY(w.lang_group->isExclusive());
-        // Choosing at start stores nothing.
-        QCOMPARE(store().value(vexa::setting::LANG).toString(), stored);
-    }
-
-    void liveSwitch_data()
-    {
-        QTest::addColumn<QString>("lang");
-        QTest::addColumn<QString>("fileMenu");
-        QTest::addColumn<QString>("importEntry");
-        QTest::addColumn<QString>("signsTab");
-        QTest::addColumn<QString>("capTip");
-        QTest::addColumn<QString>("updates");
-        QTest::addColumn<QString>("placeholder");
-        QTest::newRow("es") << "es" << "Archivo" << "Importar desde Vexa Recorder" << "SEÑALES" << "Insertar CAP"
-                            << "Buscar actualizaciones" << "Introduce un nombre para el RoadBook";
-        QTest::newRow("it") << "it" << "File" << "Importa da Vexa Recorder" << "SEGNALI" << "Inserisci CAP"
-                            << "Controlla aggiornamenti" << "Inserire un nome per il RoadBook";
-    }
-    void liveSwitch()
-    {
-        QFETCH(QString, lang);
-        QFETCH(QString, fileMenu);
-        QFETCH(QString, importEntry);
-        QFETCH(QString, signsTab);
-        QFETCH(QString, capTip);
-        QFETCH(QString, updates);
-        QFETCH(QString, placeholder);
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        QPushButton cap, custom;
-        cap.setToolTip(QStringLiteral("from the configuration"));
-        custom.setToolTip(QStringLiteral("Mine"));
-        w.bar_buttons.insert(QStringLiteral("cap_push_button"), &cap);
-        w.bar_buttons.insert(QStringLiteral("custom_key"), &custom);
-        w._apply_tooltips();
-        QCOMPARE(cap.toolTip(), QStringLiteral("Insert CAP"));
-        w.title_edit->setText(QStringLiteral("Giro delle Langhe"));
-
-        (lang == QLatin1String("es") ? w.act_lang_es : w.act_lang_it)->trigger();
-
-        QCOMPARE(w.current_lang, lang);
-        QCOMPARE(store().value(vexa::setting::LANG).toString(), lang);
-        QCOMPARE(w.menu_file->title(), fileMenu);
-        QCOMPARE(w.act_importa_recorder->text(), importEntry);
-        QCOMPARE(w.tabs->tabText(w._tabs_idx.value(QLatin1Char('s'))), signsTab);
-        QCOMPARE(cap.toolTip(), capTip);
-        QCOMPARE(custom.toolTip(), QStringLiteral("Mine"));
-        QCOMPARE(w.act_updates->text(), updates);
-        QCOMPARE(w.title_edit->placeholderText(), placeholder);
-        QCOMPARE(w._track_correction_text().value(QStringLiteral("apply")),
-                 vexa::Catalogue::instance().trackCorrectionText(lang).value(QStringLiteral("apply")));
-        // Fixed texts and the user's own text stay.
-        QCOMPARE(w.lbl_km_caption->text(), QStringLiteral("Km Totali:"));
-        QCOMPARE(w.lbl_note_caption->text(), QStringLiteral("Note:"));
-        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Pronto"));
-        QCOMPARE(w.act_help_it->text(), QStringLiteral("Apri guida (Italiano)"));
-        QCOMPARE(w.act_help_es->text(), QStringLiteral("Abrir guía (Español)"));
-        QCOMPARE(w.act_help_en->text(), QStringLiteral("Open Help (English)"));
-        QCOMPARE(w.windowTitle(), QStringLiteral("Vexa Editor"));
-        QCOMPARE(w.title_edit->text(), QStringLiteral("Giro delle Langhe"));
-        QVERIFY(!w.file_modificato_flag);
-        w.bar_buttons.clear();
-
-        // The choice holds at the next start.
-        MainWindow next(&dialogs, nullptr, options());
-        QCOMPARE(next.current_lang, lang);
-        QCOMPARE(next.menu_file->title(), fileMenu);
-    }
-
-    void unknownLanguageIgnored()
-    {
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        w.set_language(QStringLiteral("es"));
-        w.set_language(QStringLiteral("fr"));
-        QCOMPARE(w.current_lang, QStringLiteral("es"));
-        QCOMPARE(store().value(vexa::setting::LANG).toString(), QStringLiteral("es"));
-        QCOMPARE(w.menu_file->title(), QStringLiteral("Archivo"));
-    }
-
     void helpGuides_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("present");
-        for (const auto &[entry, file] : {std::pair{"it", "Aiuto.pdf"}, {"es", "Ayuda.pdf"}, {"en", "Help.pdf"}}) {
+        for (const auto &[entry, file] :
+             {std::pair{"it", "Aiuto.pdf"}, {"es", "Ayuda.pdf"}, {"en", "Help.pdf"}}) {
             QTest::addRow("%s missing", entry) << entry << file << false;
             QTest::addRow("%s present", entry) << entry << file << true;
         }
     }
+
     void helpGuides()
     {
         QFETCH(QString, entry);
@@ -642,18 +331,19 @@ private Q_SLOTS:
         store().setValue(vexa::setting::LANG, QStringLiteral("es")); // guides do not follow the language
         ScriptedDialogs dialogs;
         MainWindow w(&dialogs, nullptr, options(dir.path()));
-        const QHash<QString, QAction *> byEntry{{"it", w.act_help_it}, {"es", w.act_help_es}, {"en", w.act_help_en}};
+        const QHash<QString, QAction *> byEntry{
+            {"it", w.act_help_it}, {"es", w.act_help_es}, {"en", w.act_help_en}};
         byEntry.value(entry)->trigger();
         if (present) {
             QVERIFY(dialogs.shown.isEmpty());
-            QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+            QCOMPARE(m_fx.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         } else {
             QCOMPARE(dialogs.shown.size(), 1);
             QCOMPARE(dialogs.last().icon, QMessageBox::Warning);
             QCOMPARE(dialogs.last().title, QStringLiteral("File non trovato"));
             QCOMPARE(dialogs.last().text, QStringLiteral("Non trovo '") + file +
                                               QStringLiteral("' nella cartella del programma."));
-            QVERIFY(m_opened.isEmpty());
+            QVERIFY(m_fx.opened.isEmpty());
         }
     }
 
@@ -665,6 +355,7 @@ private Q_SLOTS:
         QTest::newRow("Close") << QVariant(1) << false;
         QTest::newRow("box closed") << QVariant() << false;
     }
+
     void updateCheck()
     {
         QFETCH(QVariant, answer);
@@ -672,112 +363,16 @@ private Q_SLOTS:
         store().setValue(vexa::setting::OFFICIAL_PAGE, QStringLiteral("https://club.example/vexa"));
         ScriptedDialogs dialogs;
         MainWindow w(&dialogs, nullptr, options());
-        if (answer.isValid())
-            dialogs.answer(answer);
+        if (answer.isValid()) dialogs.answer(answer);
         w.act_updates->trigger();
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.last().kind, QStringLiteral("custom"));
         QCOMPARE(dialogs.last().title, QStringLiteral("Check for updates"));
-        QCOMPARE(dialogs.last().text, QStringLiteral("Installed version: 4.0.5\n\nTo check whether a newer version "
-                                                     "exists, open the official page."));
+        QCOMPARE(dialogs.last().text,
+                 QStringLiteral("Installed version: 4.0.5\n\nTo check whether a newer version "
+                                "exists, open the official page."));
         QCOMPARE(dialogs.last().buttons, (QStringList{"Open page", "Close"}));
-        QCOMPARE(m_opened, opens ? QList<QUrl>{QUrl("https://club.example/vexa")} : QList<QUrl>{});
-    }
-
-    void logoAtStart()
-    {
-        // The shipped logo, from the laid-out program folder.
-        {
-            ScriptedDialogs dialogs;
-            MainWindow w(&dialogs, nullptr, options(vexa::test::resourceDir()));
-            QCOMPARE(w.default_logo_path, vexa::shippedLogoPath(vexa::test::resourceDir()));
-            QCOMPARE(w.logo_path, w.default_logo_path);
-            QVERIFY(!w.logo_pix.isNull());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            QTRY_COMPARE(w.logo->pixmap().height(), w.logo->height());
-            QCOMPARE(w.logo_pix.size(), QImage(w.default_logo_path).size());
-        }
-        // A missing default logo leaves the box blank, silently.
-        {
-            store().setValue(vexa::setting::DEFAULT_LOGO, m_programDir.filePath(QStringLiteral("none.png")));
-            ScriptedDialogs dialogs;
-            MainWindow w(&dialogs, nullptr, options());
-            QVERIFY(w.logo_pix.isNull());
-            QVERIFY(w.logo->pixmap().isNull());
-            QVERIFY(dialogs.shown.isEmpty());
-        }
-    }
-
-    void chooseLogo_data()
-    {
-        QTest::addColumn<QString>("chosen"); // file name in the temp folder; "" cancels
-        QTest::addColumn<bool>("changes");
-        QTest::newRow("cancelled") << "" << false;
-        QTest::newRow("not an image") << "notes.png" << false;
-        QTest::newRow("missing file") << "gone.png" << false;
-        QTest::newRow("image") << "club.png" << true;
-    }
-    void chooseLogo()
-    {
-        QFETCH(QString, chosen);
-        QFETCH(bool, changes);
-        QTemporaryDir dir;
-        patternImage(600, 200).save(dir.filePath(QStringLiteral("club.png")));
-        QFile text(dir.filePath(QStringLiteral("notes.png")));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("just text, not a picture");
-        text.close();
-
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options(vexa::test::resourceDir()));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QString oldPath = w.logo_path;
-        const qint64 oldKey = w.logo_pix.cacheKey();
-        dialogs.answer(chosen.isEmpty() ? QString() : dir.filePath(chosen));
-
-        // A press on the logo opens the chooser in the current logo's folder.
-        QTest::mousePress(w.logo, Qt::LeftButton);
-        QCOMPARE(dialogs.shown.size(), 1);
-        QCOMPARE(dialogs.last().kind, QStringLiteral("open"));
-        QCOMPARE(dialogs.last().title, QStringLiteral("Scegli logo"));
-        QCOMPARE(dialogs.last().filter, QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
-        QCOMPARE(dialogs.last().dir, QFileInfo(oldPath).absolutePath());
-
-        if (changes) {
-            QCOMPARE(w.logo_path, dir.filePath(chosen));
-            QCOMPARE(w.logo_pix.size(), QSize(600, 200));
-            QCOMPARE(w.logo->pixmap().height(), w.logo->height());
-        } else {
-            QCOMPARE(w.logo_path, oldPath);
-            QCOMPARE(w.logo_pix.cacheKey(), oldKey);
-        }
-        QVERIFY(!w.file_modificato_flag);
-        QCOMPARE(dialogs.shown.size(), 1); // no message either way
-    }
-
-    void logoRescalesFromFullImage()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("club.png"));
-        patternImage(900, 300).save(path);
-        ScriptedDialogs dialogs;
-        MainWindow w(&dialogs, nullptr, options());
-        QVERIFY(!w._set_logo_from_path(QStringLiteral("   ")));
-        QVERIFY(w._set_logo_from_path(path));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // Free the label from its layout so the test sets its height.
-        w.logo_box->layout()->removeWidget(w.logo);
-        w.logo->setMinimumSize(1, 1);
-        for (int h : {8, 3, 150}) {
-            w.logo->resize(400, h); // the event filter rescales on every resize
-            QCOMPARE(w.logo->pixmap().height(), h);
-        }
-        // After shrinking, the large copy is as sharp as one made straight from the full image.
-        const QImage expected = w.logo_pix.scaledToHeight(150, Qt::SmoothTransformation).toImage();
-        QCOMPARE(w.logo->pixmap().toImage(), expected);
+        QCOMPARE(m_fx.opened, opens ? QList<QUrl>{QUrl("https://club.example/vexa")} : QList<QUrl>{});
     }
 };
 

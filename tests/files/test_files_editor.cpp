@@ -110,7 +110,7 @@ private Q_SLOTS:
 
         // The next save proposes the folder of the last document; cancelling changes nothing.
         w.file_modificato_flag = true;
-        w.act_salva_roadbook->trigger();
+        QCOMPARE(w.salva_roadbook(), MainWindow::SaveOutcome::Cancelled);
         QCOMPARE(dialogs.last().dir, m_work.filePath("giro-dell-etna-24.json"));
         QVERIFY(w.file_modificato_flag);
         QCOMPARE(w.last_roadbook_path, path);
@@ -133,9 +133,10 @@ private Q_SLOTS:
         rlimit small = saved;
         small.rlim_cur = 8192;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        w.salva_roadbook();
+        const auto outcome = w.salva_roadbook();
         setrlimit(RLIMIT_FSIZE, &saved);
 
+        QCOMPARE(outcome, MainWindow::SaveOutcome::Failed);
         QCOMPARE(readAll(path), QByteArray("{\"old\": 1}"));
         QVERIFY(status(w).startsWith(QStringLiteral("gita — 3000 punti — Error saving roadbook: ")));
         QVERIFY(status(w).size() > QStringLiteral("gita — 3000 punti — Error saving roadbook: ").size());
