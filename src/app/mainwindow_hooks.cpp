@@ -6,12 +6,6 @@
 
 namespace vexa {
 
-// ==== Track: GPX import, thinning, inversion, export ====
-
-void MainWindow::_connect_track() {}
-
-// ==== end Track ====
-
 // ==== Map ====
 
 void MainWindow::_connect_map() {}

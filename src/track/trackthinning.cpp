@@ -18,9 +18,11 @@ double planarDist(double x, double y, double x1, double y1, double x2, double y2
 {
     const double dx = x2 - x1, dy = y2 - y1;
     if (dx == 0.0 && dy == 0.0)
-        return std::hypot(x - x1, y - y1) * EARTH_RADIUS_M;
+        return std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1)) * EARTH_RADIUS_M;
     const double u = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(x - (x1 + u * dx), y - (y1 + u * dy)) * EARTH_RADIUS_M;
+    const double ex = x - (x1 + u * dx), ey = y - (y1 + u * dy);
+    // Plain square root: the offsets are radians, far from overflow, and hypot costs more.
+    return std::sqrt(ex * ex + ey * ey) * EARTH_RADIUS_M;
 }
 
 struct Kept
@@ -150,24 +152,27 @@ std::vector<char> rdpKeepTrack(const Track &t, const std::vector<Kept> &points, 
     return rdpKeep(x, y, isNote, tol);
 }
 
-// Builds the thinned track from the kept records (moved, not copied: thinning creates no
-// records), with `indice` = position and the notes numbered 1..N.
-void commit(Track &track, const std::vector<Kept> &points, const std::vector<char> *keep)
+// Compacts the kept records to the front of the track in order (moved, not copied: thinning
+// creates no records) and drops the rest; `indice` = position, and with `renumber` the notes
+// are numbered 1..N. Kept sources ascend, so a record never moves backwards over one still
+// to be read.
+void compact(Track &track, const std::vector<Kept> &points, const std::vector<char> *keep, bool renumber)
 {
-    Track out;
-    out.reserve(static_cast<qsizetype>(points.size()));
+    qsizetype w = 0;
     int number = 0;
     for (size_t j = 0; j < points.size(); ++j) {
         if (keep && !(*keep)[j])
             continue;
-        TrackPoint p = std::move(track[points[j].src]);
+        if (points[j].src != w)
+            track[w] = std::move(track[points[j].src]);
+        TrackPoint &p = track[w];
         p.road_type_in = points[j].road_type_in;
-        p.indice = static_cast<int>(out.size());
-        if (p.isNote())
+        p.indice = static_cast<int>(w);
+        if (renumber && p.isNote())
             p.waypoint_nota = ++number;
-        out.append(std::move(p));
+        ++w;
     }
-    track = std::move(out);
+    track.resize(w);
 }
 
 } // namespace
@@ -202,19 +207,7 @@ int rimuovi_punti_quasi_duplicati(Track &track, double soglia_m)
 {
     int removed = 0;
     const std::vector<Kept> kept = nearDuplicateKeep(track, soglia_m, removed);
-    if (removed == 0) {
-        reindex(track);
-        return 0;
-    }
-    Track out;
-    out.reserve(static_cast<qsizetype>(kept.size()));
-    for (const Kept &k : kept) {
-        TrackPoint p = std::move(track[k.src]);
-        p.road_type_in = k.road_type_in;
-        p.indice = static_cast<int>(out.size());
-        out.append(std::move(p));
-    }
-    track = std::move(out);
+    compact(track, kept, nullptr, false);
     return removed;
 }
 
@@ -267,7 +260,7 @@ ThinningResult riduci_punti_rdp(Track &track, double soglia_rdp, const ThinningS
         return r;
     }
 
-    commit(track, afterDup, keep.empty() ? nullptr : &keep);
+    compact(track, afterDup, keep.empty() ? nullptr : &keep, true);
     r.outcome = Outcome::Reduced;
     r.notes = count_notes(track);
     r.statusAction = QStringLiteral("Duplicati eliminati: ") + QString::number(r.duplicatesRemoved) +
