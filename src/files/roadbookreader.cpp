@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace vexa {
 
@@ -40,6 +41,20 @@ std::optional<double> number(const Json *v)
     return d;
 }
 
+// A whole number in [lo, hi]; anything else is unusable.
+std::optional<int> wholeIn(const Json *v, int lo, int hi)
+{
+    const auto d = number(v);
+    if (!d || std::floor(*d) != *d || *d < lo || *d > hi) return std::nullopt;
+    return static_cast<int>(*d);
+}
+
+// Road types index the road style table (0..4); others would point past it.
+std::optional<int> roadType(const Json *v)
+{
+    return wholeIn(v, 0, 4);
+}
+
 QString text(const Json *v)
 {
     return v && v->is_string() ? QString::fromStdString(v->get_ref<const std::string &>()) : QString();
@@ -58,7 +73,12 @@ bool truthy(const Json *v)
 // A JSON scalar as a record value (note numbers keep their kind: integer, real or text).
 QVariant scalar(const Json &v)
 {
-    if (v.is_number_integer()) return static_cast<int>(v.get<qint64>());
+    if (v.is_number_integer()) {
+        const qint64 i = v.get<qint64>();
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            return static_cast<int>(i);
+        return static_cast<double>(i);
+    }
     if (v.is_number_float()) return v.get<double>();
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string &>());
@@ -100,7 +120,7 @@ Junction junction(const Json &o)
     if (const auto p = pair(member(o, "pivot"))) j.pivot = *p;
     if (const auto p = pair(member(o, "punta"))) j.punta = *p;
     if (const auto th = number(member(o, "th"))) j.th = *th;
-    if (const auto rt = number(member(o, "rt"))) j.rt = static_cast<int>(*rt);
+    j.rt = roadType(member(o, "rt"));
     return j;
 }
 
@@ -137,7 +157,8 @@ QList<IconRecord> readIcons(const Json *v, const IconLibrary &icons)
         icon.file = text(member(e, "file"));
         icon.path = text(member(e, "path"));
         if (const auto a = number(member(e, "angle"))) icon.angle = *a;
-        if (const auto s = number(member(e, "size"))) icon.size = static_cast<int>(*s);
+        if (const auto s = number(member(e, "size")); s && std::abs(*s) < 1e9)
+            icon.size = static_cast<int>(*s);
         icon.flipX = truthy(member(e, "flipX"));
         icon.pos = pair(member(e, "pos"));
         QString name = text(member(e, "name")).trimmed();
@@ -161,8 +182,8 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
     c.cap_hdr = number(member(n, "cap_hdr"));
     c.cap_km = number(member(n, "cap_km"));
     c.hide_cap_btm = truthy(member(n, "hide_cap_btm"));
-    if (const auto rt = number(member(n, "road_type_in"))) p.road_type_in = static_cast<int>(*rt);
-    if (const auto rt = number(member(n, "road_type_out"))) p.road_type_out = static_cast<int>(*rt);
+    if (const auto rt = roadType(member(n, "road_type_in"))) p.road_type_in = *rt;
+    if (const auto rt = roadType(member(n, "road_type_out"))) p.road_type_out = *rt;
     readBivio(member(n, "bivio"), c);
     c.icone = readIcons(member(n, "icons"), icons);
 }

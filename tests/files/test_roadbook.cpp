@@ -427,6 +427,32 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, points ? OpenedRoadbook::Outcome::Opened : OpenedRoadbook::Outcome::NoTrack);
     }
 
+    // Road types index the style table: values outside it leave the point's 0.
+    void roadTypes_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("in table") << QByteArray("4") << 4;
+        QTest::newRow("as text") << QByteArray("\"2\"") << 2;
+        QTest::newRow("past the table") << QByteArray("7") << 0;
+        QTest::newRow("negative") << QByteArray("-1") << 0;
+        QTest::newRow("not whole") << QByteArray("2.5") << 0;
+        QTest::newRow("huge") << QByteArray("1e300") << 0;
+    }
+    void roadTypes()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, expected);
+        const QByteArray doc = R"({"notes": [{"num": 1, "idx": 0, "road_type_in": )" + value +
+                               R"(, "bivio": {"pivot": [0, 0], "punta": [1, 1], "rt": )" + value +
+                               R"(}}], "track": [{"lat": 1, "lon": 2}]})";
+        const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("x.json"), m_noLibrary);
+        QCOMPARE(r.track[0].road_type_in, expected);
+        const auto rt = r.track[0].noteView().bivio.first().rt;
+        QCOMPARE(rt ? *rt : 0, expected);
+        QCOMPARE(bool(rt), expected != 0 || value == "0");
+    }
+
     void missingFileFailsToOpen()
     {
         const OpenedRoadbook r = open_roadbook_file(QStringLiteral("/nonexistent/x.json"), m_noLibrary);
