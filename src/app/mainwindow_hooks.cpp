@@ -38,16 +38,6 @@ void MainWindow::termina_muovi_punto() {}
 
 // ==== end Point editing ====
 
-// ==== Files ====
-
-void MainWindow::_connect_files() {}
-MainWindow::SaveOutcome MainWindow::salva_roadbook()
-{
-    return SaveOutcome::Cancelled;
-}
-
-// ==== end Files ====
-
 // ==== Print ====
 
 void MainWindow::_connect_print() {}

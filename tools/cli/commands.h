@@ -8,5 +8,8 @@ namespace vexa::cli {
 
 int run_gpx_info(const QStringList &args);
 int run_export_gpx(const QStringList &args);
+int run_gpx_to_roadbook(const QStringList &args);
+int run_roadbook_info(const QStringList &args);
+int run_pack(const QStringList &args);
 
 } // namespace vexa::cli

@@ -33,6 +33,20 @@ const Command COMMANDS[] = {
      "\".gpx\" is appended to OUT when it lacks that extension. Prints the status line\n"
      "the editor shows after saving.",
      vexa::cli::run_export_gpx},
+    {"gpx-to-roadbook", "IN.gpx [--thin] [--title T] -o OUT.json [--lang it|es|en]",
+     "Imports IN.gpx as the editor's Load GPX does, optionally thins it (--thin), and\n"
+     "writes the roadbook document byte for byte as Save roadbook does. The title is\n"
+     "the source name unless --title is given.",
+     vexa::cli::run_gpx_to_roadbook},
+    {"roadbook-info", "IN.json [--lang it|es|en]",
+     "Opens the roadbook document IN.json as the editor's Open does and prints the\n"
+     "same JSON object as gpx-info (source: the file name without extension; status:\n"
+     "the status line the editor shows after opening).",
+     vexa::cli::run_roadbook_info},
+    {"pack", "IN.json -o OUT.zip [--lang it|es|en]",
+     "Builds the digital export pack of the saved roadbook IN.json (regenerating an\n"
+     "existing Vexa_Reader_pack folder beside OUT.zip) and prints the report lines.",
+     vexa::cli::run_pack},
 };
 
 void printHelp()
