@@ -6,12 +6,6 @@
 
 namespace vexa {
 
-// ==== Track: GPX import, thinning, inversion, export ====
-
-void MainWindow::_connect_track() {}
-
-// ==== end Track ====
-
 // ==== Map ====
 
 void MainWindow::_connect_map() {}
@@ -36,16 +30,6 @@ void MainWindow::_load_tab_icons(QChar) {}
 void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
 
 // ==== end Sheet ====
-
-// ==== Files ====
-
-void MainWindow::_connect_files() {}
-MainWindow::SaveOutcome MainWindow::salva_roadbook()
-{
-    return SaveOutcome::Cancelled;
-}
-
-// ==== end Files ====
 
 // ==== Print ====
 
