@@ -95,8 +95,13 @@ private Q_SLOTS:
         w->database_traccia[1].note().testo = QStringLiteral("x");
         QTest::qWait(400);
         QVERIFY(w->point_commands->correctionRunning());
-        w->termina_muovi_punto(); // what a GPX load runs first
+
+        // Starting a GPX load ends it at once, even when the file dialog is then cancelled.
+        dialogs.answer(QString());
+        w->act_load_gpx->trigger();
         QVERIFY(!w->point_commands->correctionRunning());
+        QCOMPARE(dialogs.last().kind, QStringLiteral("open"));
+        QCOMPARE(page.count(QStringLiteral("call"), QStringLiteral("stopTrackCorrection")), 2);
     }
 };
 
