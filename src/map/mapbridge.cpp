@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "map/jsonascii.h"
 #include "map/maptoken.h"
+#include "map/maptokendialog.h"
 #include "map/mapwebpage.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -85,18 +85,10 @@ MapBridge::MapBridge(QWebEngineView *view, Dialogs &dialogs, QWidget *dialogPare
 
 MapBridge::~MapBridge() = default;
 
-std::unique_ptr<QSettings> MapBridge::openSettings() const
-{
-    if (!m_settingsFile.isEmpty())
-        return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QStringLiteral("Dunel"), QStringLiteral("VexaEditor"));
-}
-
 std::optional<QString> MapBridge::loadPage()
 {
-    const QString stored = openSettings()->value(QLatin1String(TOKEN_KEY)).toString();
     // A stored token of the wrong form counts as none.
-    m_mapboxToken = token_mapbox_valido(stored) ? normalizza_token_mapbox(stored) : QString();
+    m_mapboxToken = MapTokenDialog::storedToken(m_settingsFile);
 
     const QString path = QDir(m_resourceDir).filePath(QStringLiteral("mappa.html"));
     QFile file(path);
@@ -225,42 +217,17 @@ void MapBridge::recenter()
 
 bool MapBridge::_richiedi_token_mapbox()
 {
-    auto settings = openSettings();
-    QString proposal = settings->value(QLatin1String(TOKEN_KEY)).toString();
-    const QString title = t(QStringLiteral("mapbox.title"));
-    for (;;) {
-        const std::optional<QString> input = m_dialogs.text(
-            m_dialogParent, title, t(QStringLiteral("mapbox.prompt")), QLineEdit::Normal, proposal);
-        if (!input)
-            return false;
-        QString token;
-        try {
-            token = normalizza_token_mapbox(*input);
-        } catch (const MapTokenError &) {
-            m_dialogs.message(m_dialogParent, QMessageBox::Warning, title, t(QStringLiteral("mapbox.invalid")));
-            proposal = *input;
-            continue;
-        }
-        if (token.isEmpty())
-            settings->remove(QLatin1String(TOKEN_KEY));
-        else
-            settings->setValue(QLatin1String(TOKEN_KEY), token);
-        settings->sync();
-        if (settings->status() != QSettings::NoError) {
-            m_dialogs.message(m_dialogParent, QMessageBox::Critical, title,
-                              t(QStringLiteral("mapbox.save_error")));
-            return false;
-        }
-        m_mapboxToken = token;
-        return true;
-    }
+    const std::optional<QString> token = MapTokenDialog(m_dialogs, m_dialogParent, m_settingsFile)._richiedi_token_mapbox();
+    if (token)
+        m_mapboxToken = *token;
+    return token.has_value();
 }
 
 void MapBridge::configura_token_mapbox()
 {
-    if (_richiedi_token_mapbox())
-        m_dialogs.message(m_dialogParent, QMessageBox::Information, t(QStringLiteral("mapbox.title")),
-                          t(QStringLiteral("mapbox.saved")));
+    const std::optional<QString> token = MapTokenDialog(m_dialogs, m_dialogParent, m_settingsFile).configura_token_mapbox();
+    if (token)
+        m_mapboxToken = *token;
 }
 
 void MapBridge::toggle_etichetta(bool checked)

@@ -14,7 +14,6 @@
 #include <optional>
 
 class QAction;
-class QSettings;
 class QWebEngineView;
 class QWidget;
 
@@ -38,7 +37,6 @@ public:
         QString settingsFile; // an INI file instead of the user's settings store (tests)
     };
 
-    static constexpr const char *TOKEN_KEY = "mapbox/token";
     static const QString RECENTER_SCRIPT;
 
     // The view is the caller's; the bridge gives it its page and settings. Boxes open over
@@ -76,7 +74,8 @@ public:
     // Run first by every send; the correction owner ends a correction in progress here.
     void setBeforeTrackSent(std::function<void()> hook) { m_beforeTrackSent = std::move(hook); }
 
-    // The token dialog; true when a value was stored.
+    // The token dialog (MapTokenDialog); true when a value was stored. The new token takes
+    // effect at the next start: the page is not reloaded.
     bool _richiedi_token_mapbox();
     // The dialog from the Map menu, with the saved box on success.
     void configura_token_mapbox();
@@ -89,7 +88,6 @@ Q_SIGNALS:
     void trackSent();
 
 private:
-    std::unique_ptr<QSettings> openSettings() const;
     void onLoadFinished(bool ok);
     void sendAudioIcon();
 
