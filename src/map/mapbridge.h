@@ -8,13 +8,13 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
-class QWebEngineView;
 class QWidget;
 
 namespace vexa {
