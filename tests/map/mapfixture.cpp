@@ -50,6 +50,9 @@ MapFixture::MapFixture(const QString &resourceDir, const QString &settingsFile)
     interceptor();
     view.resize(1000, 700);
     view.show();
+    // The engine draws frames (and the map fires its events) only for an exposed view.
+    QTest::qWaitForWindowExposed(&view);
+    view.activateWindow();
     MapBridge::Options o;
     o.resourceDir = resourceDir;
     o.settingsFile = settingsFile;
