@@ -1,0 +1,23 @@
+#pragma once
+
+#include "track/trackpoint.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// The array the map page's loadTrack draws: one entry per track point, then the voice-note
+// markers. Rebuilt whole after every change of the track, so it is written straight into
+// one buffer rather than through a JSON document tree.
+namespace vexa {
+
+using VoiceNoteRecords = QList<QVariantMap>;
+
+// JSON text, ASCII only. Each track entry has, in this order: lat, lon, flag (the point is
+// a note with a non-zero number), wpt_tipo, audio_stato ("" when absent), ha_audio (false
+// when absent), audio_id ("" when absent), audio_implementato (false when absent),
+// in_traccia true. Then the records of wpt_audio and of wpt_audio_non_collocati, unchanged.
+QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audio = {},
+                            const VoiceNoteRecords &wpt_audio_non_collocati = {});
+
+} // namespace vexa
