@@ -40,10 +40,13 @@ const QString READ_CURSOR =
                    "catch(e){return null;} })()");
 
 // Puts feature i of 'track-points' alone into 'selected-point' (the moved point stays selected)
-// and forgets the move target. Only an integer the program computed goes into the text.
+// and forgets the move target. The page's own record of a source is preferred over the map
+// library's internal copy, which newer library versions no longer keep. Only an integer the
+// program computed goes into the text.
 QString reselectScript(int i)
 {
-    return QStringLiteral("(function(i){try{var s=map.getSource('track-points');var d=s&&s._data;"
+    return QStringLiteral("(function(i){try{var d=window.sourceData?window.sourceData('track-points')"
+                          ":(map.getSource('track-points')||{})._data;"
                           "var f=d&&d.features&&d.features[i];var sel=map.getSource('selected-point');"
                           "if(f&&sel){sel.setData({type:'FeatureCollection',features:[f]});}}catch(e){}"
                           "if(window.clearMoveTarget){window.clearMoveTarget();}})(%1)")
