@@ -11,10 +11,10 @@ namespace vexa::test {
 
 // Space-separated points: "n" a note, "p" a plain point, each optionally followed by the road
 // types "in:out" ("n0:3 p p n"). Point k lies at lat 45 + k/1000, lon 7.
-inline Track makeTrack(const QString &spec)
+inline Track makeTrack(const QString &layout)
 {
     Track track;
-    const QStringList tokens = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList tokens = layout.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &tok : tokens) {
         TrackPoint p;
         p.indice = int(track.size());

@@ -48,7 +48,7 @@ struct Harness
     int vectorClears = 0;
     QList<QUrl> opened;
 
-    explicit Harness(const QString &spec) : track(makeTrack(spec))
+    explicit Harness(const QString &layout) : track(makeTrack(layout))
     {
         cmds = std::make_unique<PointCommands>(track, page, dialogs, &window);
         cmds->setTrackGeneration([this] { return generation; });

@@ -46,9 +46,9 @@ class TestPointCommandsMap : public QObject
     }
 
     // A fresh track on the page, shown around its points, nothing selected.
-    void showTrack(const QString &spec)
+    void showTrack(const QString &layout)
     {
-        m_track = makeTrack(spec);
+        m_track = makeTrack(layout);
         f->bridge->invia_traccia_a_mappa(m_track);
         f->js(QStringLiteral("window.clearSelection();map.jumpTo({center:[7,45.0015],zoom:16});true"));
         QVERIFY(f->waitIdle());
