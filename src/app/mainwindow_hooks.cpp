@@ -12,15 +12,6 @@ void MainWindow::_connect_track() {}
 
 // ==== end Track ====
 
-// ==== Map ====
-
-void MainWindow::_connect_map() {}
-void MainWindow::_load_map_page() {}
-void MainWindow::invia_traccia_a_mappa() {}
-void MainWindow::_recentre_map() {}
-
-// ==== end Map ====
-
 // ==== Sheet ====
 
 void MainWindow::_connect_sheet() {}
