@@ -43,6 +43,7 @@ class Dialogs;
 class FlowLayout;
 class MapPage;
 class PointCommands;
+class MapBridge;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
 enum class RefreshKind
@@ -273,14 +274,25 @@ public:
     void salva_gpx();
 
     // ---- Map
+    // The program's side of the map page; none when the window was built without the map.
+    MapBridge *_map_bridge = nullptr;
     // Connects the Map menu entries (called once, after the menus are built).
     void _connect_map();
-    // Loads the map page into `web` (start-up step 8); on failure sets startup_error.
+    // Loads the map page into `web` (start-up step 8); on failure sets startup_error and
+    // shows it.
     void _load_map_page();
-    // Sends the whole track and the voice-note markers to the page.
+    // Sends the whole track and the voice-note markers to the page (ending a correction).
     void invia_traccia_a_mappa();
     // Asks the page to recentre on the track once it has drawn it.
     void _recentre_map();
+    // The index selected on the map as a number, or null after the retries.
+    void _get_selected_index_from_map(std::function<void(const QVariant &)> cb, int retries = 5,
+                                      int interval_ms = 60);
+    // The personal token dialog; true when a value was stored (mapbox_token follows it).
+    bool _richiedi_token_mapbox();
+    void configura_token_mapbox();
+    void toggle_etichetta(bool checked);
+    void mappa_outdoor();
 
     // ---- Sheet
     void _connect_sheet();

@@ -6,15 +6,6 @@
 
 namespace vexa {
 
-// ==== Map ====
-
-void MainWindow::_connect_map() {}
-void MainWindow::_load_map_page() {}
-void MainWindow::invia_traccia_a_mappa() {}
-void MainWindow::_recentre_map() {}
-
-// ==== end Map ====
-
 // ==== Sheet ====
 
 void MainWindow::_connect_sheet() {}

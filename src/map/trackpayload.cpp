@@ -58,7 +58,7 @@ void appendTextOrEmpty(std::string &out, const QVariantMap &info, const QString 
 
 void appendRecords(std::string &out, const VoiceNoteRecords &records, bool &first)
 {
-    for (const QVariantMap &r : records) {
+    for (const QVariant &r : records) {
         if (!first)
             out += ',';
         first = false;

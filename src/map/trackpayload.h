@@ -4,14 +4,15 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
+#include <QVariantList>
 
 // The array the map page's loadTrack draws: one entry per track point, then the voice-note
 // markers. Rebuilt whole after every change of the track, so it is written straight into
 // one buffer rather than through a JSON document tree.
 namespace vexa {
 
-using VoiceNoteRecords = QList<QVariantMap>;
+// Voice-note waypoint records (maps), as the window keeps them.
+using VoiceNoteRecords = QVariantList;
 
 // JSON text, ASCII only. Each track entry has, in this order: lat, lon, flag (the point is
 // a note with a non-zero number), wpt_tipo, audio_stato ("" when absent), ha_audio (false

@@ -427,7 +427,7 @@ private Q_SLOTS:
                                    {QStringLiteral("in_traccia"), false},
                                    {QStringLiteral("numero"), 2},
                                    {QStringLiteral("nome"), QStringLiteral("Guado")}};
-        f->bridge->invia_traccia_a_mappa(t, {}, {unplaced});
+        f->bridge->invia_traccia_a_mappa(t, {}, QVariantList{unplaced});
         f->js(QStringLiteral("map.jumpTo({center:[11.01885,46.0],zoom:15})"));
         QVERIFY(f->waitIdle());
         QCOMPARE(f->js(QStringLiteral("window.sourceData('audio-markers').features.length")).toInt(), 1);
