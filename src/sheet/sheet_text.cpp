@@ -70,8 +70,9 @@ void Sheet::_fit_two_lines(QTextEdit *editor)
     QString text = one_line_text(current, m_fonts.text_max_len, false);
     if (text != current)
         setTextQuietly(editor, text);
+    // Only a shown editor has the width the two lines are measured at.
     const int room = editor->viewport()->height();
-    while (!text.isEmpty() && laidOutHeight(editor) > room) {
+    while (editor->isVisible() && !text.isEmpty() && laidOutHeight(editor) > room) {
         text = dropLastCharacter(text);
         setTextQuietly(editor, text);
     }

@@ -28,6 +28,7 @@ struct SheetFixture
     std::unique_ptr<Sheet> sheet;
     QStringList status;
     int modified = 0;
+    QWidget *other = nullptr; // a focusable widget outside the sheet
 
     explicit SheetFixture(int width = 700, int height = 500)
     {
