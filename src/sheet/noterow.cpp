@@ -18,6 +18,7 @@ namespace vexa {
 
 namespace {
 
+const QString kRowInitial = QStringLiteral("#note-row { border-bottom: 1px solid #bdbdbd; }");
 const QString kRowNormal = QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }");
 const QString kRowSelected =
     QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }");
@@ -57,7 +58,7 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     setObjectName(QStringLiteral("note-row"));
     setFrameShape(QFrame::NoFrame);
     setFixedHeight(sizes.note_h);
-    setStyleSheet(QStringLiteral("#note-row { border-bottom: 1px solid #bdbdbd; }"));
+    setStyleSheet(kRowInitial);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 1);
     row->setSpacing(0);
@@ -153,22 +154,54 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     row->addWidget(colC, 1);
 }
 
+void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &caption)
+{
+    m_num = num;
+    lbl_prog->setText(fixed_text(km_prog, 2));
+    lbl_parz->setText(fixed_text(km_parz, 2));
+    box_num->setText(QString::number(num));
+    m_selected = false;
+    if (styleSheet() != kRowInitial)
+        setStyleSheet(kRowInitial);
+    set_recent(false);
+    set_short(false);
+    desc_edit->clearFocus();
+    desc_edit->setReadOnly(true);
+    const QString shown = one_line_text(caption, m_textMaxLen, true);
+    if (desc_edit->toPlainText() != shown) {
+        const QSignalBlocker quiet(desc_edit);
+        desc_edit->setPlainText(shown);
+    } else {
+        // As after setPlainText: nothing typed for the previous note can be undone into this one.
+        desc_edit->document()->clearUndoRedoStacks();
+        desc_edit->moveCursor(QTextCursor::Start);
+    }
+    canvasB->reset();
+}
+
+// Style sheets are set only on a change: each set re-polishes the widget and its children.
 void NoteRow::set_selected(bool on)
 {
+    const QString &sheet = on ? kRowSelected : kRowNormal;
     m_selected = on;
-    setStyleSheet(on ? kRowSelected : kRowNormal);
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 void NoteRow::set_recent(bool on)
 {
+    const QString &sheet = on ? kNumRecent : kNumNormal;
     m_recent = on;
-    box_num->setStyleSheet(on ? kNumRecent : kNumNormal);
+    if (box_num->styleSheet() != sheet)
+        box_num->setStyleSheet(sheet);
 }
 
 void NoteRow::set_short(bool on)
 {
+    const QString &sheet = on ? kColShort : kColPlain;
     m_short = on;
-    colA->setStyleSheet(on ? kColShort : kColPlain);
+    if (colA->styleSheet() != sheet)
+        colA->setStyleSheet(sheet);
 }
 
 bool NoteRow::eventFilter(QObject *watched, QEvent *event)

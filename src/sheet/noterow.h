@@ -44,6 +44,12 @@ public:
     NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts, const NoteSizes &sizes,
             ClickHandler on_click_column_A, QWidget *parent = nullptr);
 
+    // Gives a built row another note, as the sheet's rebuild reuses rows (building them is
+    // costly): numbers, plain looks, the caption shown as the limiter shows it (an editor
+    // already showing it is not laid out again), read-only, a canvas in its initial state.
+    // The header CAP, the bottom texts and the canvas data are the caller's to set next.
+    void reuse(int num, double km_prog, double km_parz, const QString &caption);
+
     void set_selected(bool on);
     void set_recent(bool on);
     void set_short(bool on);

@@ -53,13 +53,36 @@ void Sheet::clearRows()
     _note_idx_by_num.clear();
     if (!m_noteV)
         return;
-    while (QLayoutItem *item = m_noteV->takeAt(0)) {
+    // Rows stay in the layout, in order, to be given the new notes; everything else goes.
+    for (int i = m_noteV->count() - 1; i >= 0; --i) {
+        QLayoutItem *item = m_noteV->itemAt(i);
+        auto *r = qobject_cast<NoteRow *>(item->widget());
+        if (r && m_rows.contains(QPointer<NoteRow>(r)))
+            continue;
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
-        delete item;
+        delete m_noteV->takeAt(i);
     }
+}
+
+NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
+{
+    auto *r = new NoteRow(num, km_prog, km_parz, m_fonts, m_sizes,
+                          [this](int n) { on_click_column_A(n); }, m_noteRoot);
+    // Handlers read the row's note at the time of the notice, since rows are reused.
+    QTextEdit *editor = r->desc_edit;
+    connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
+    VectorCanvas *c = r->canvasB;
+    connect(c, &VectorCanvas::on_clicked, this, [this, r] { on_click_vector_out(r->num()); });
+    connect(c, &VectorCanvas::on_bivio_clicked, this, [this, r] { on_click_bivio(r->num()); });
+    connect(c, &VectorCanvas::on_blank_clicked, this, &Sheet::on_blank_canvas_click);
+    connect(c, &VectorCanvas::on_bivio_changed, this,
+            [this, r](const Junction &j) { on_bivio_changed(r->num(), j); });
+    connect(c, &VectorCanvas::on_icon_changed, this,
+            [this, r](const QList<IconRecord> &icons) { _save_icons_for_note(r->num(), icons); });
+    return r;
 }
 
 void Sheet::setCanvasBearings(VectorCanvas *canvas, int idx) const
@@ -75,17 +98,21 @@ void Sheet::setCanvasBearings(VectorCanvas *canvas, int idx) const
                          road_style_for(p.road_type_out, m_penStyle));
 }
 
-void Sheet::fillRow(NoteRow *r, int num, int idx)
+void Sheet::fillRow(NoteRow *r, bool reused, int num, double km_prog, double km_parz, int idx)
 {
     TrackPoint &p = m_track[idx];
     NoteContent &note = p.note();
     if (!note.testo)
         note.testo = QString();
 
-    // The row's limiter shows the caption in capitals; the record keeps it as stored.
-    r->desc_edit->setPlainText(*note.testo);
-    QTextEdit *editor = r->desc_edit;
-    connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
+    // The row's limiter shows the caption in capitals; the record keeps it as stored. The fit
+    // to two lines runs only on later changes.
+    m_fitting = false;
+    if (reused)
+        r->reuse(num, km_prog, km_parz, *note.testo);
+    else
+        r->desc_edit->setPlainText(*note.testo);
+    m_fitting = true;
 
     if (note.cap_hdr) {
         r->cap_hdr->setText(cap_header_text(*note.cap_hdr, note.cap_km));
@@ -98,13 +125,6 @@ void Sheet::fillRow(NoteRow *r, int num, int idx)
 
     VectorCanvas *c = r->canvasB;
     setCanvasBearings(c, idx);
-    connect(c, &VectorCanvas::on_clicked, this, [this, num] { on_click_vector_out(num); });
-    connect(c, &VectorCanvas::on_bivio_clicked, this, [this, num] { on_click_bivio(num); });
-    connect(c, &VectorCanvas::on_blank_clicked, this, &Sheet::on_blank_canvas_click);
-    connect(c, &VectorCanvas::on_bivio_changed, this,
-            [this, num](const Junction &j) { on_bivio_changed(num, j); });
-    connect(c, &VectorCanvas::on_icon_changed, this,
-            [this, num](const QList<IconRecord> &icons) { _save_icons_for_note(num, icons); });
     c->set_bivio(note.bivio_form, note.bivio);
     if (note.icone && !note.icone->isEmpty())
         c->set_icons(*note.icone);
@@ -119,7 +139,7 @@ void Sheet::fillRow(NoteRow *r, int num, int idx)
         }
     }
     r->cap_small->setText(small);
-    r->coord_lbl->setText(coordinates_text(p.lat_trackpoint, p.lon_trackpoint));
+    r->coord_lbl->setText(coordinates_text(p.lat_trackpoint, p.lon_trackpoint)); // NaN: "—    —"
 
     if (_recent_note_num && *_recent_note_num == num)
         r->set_recent(true);
@@ -127,22 +147,48 @@ void Sheet::fillRow(NoteRow *r, int num, int idx)
 
 void Sheet::rebuild_notes_from_db()
 {
-    clearRows();
-    if (!m_noteV || !m_noteRoot)
+    if (!m_noteV || !m_noteRoot) {
+        clearRows();
         return;
+    }
+    // Showing or hiding a widget of a visible row re-lays the whole sheet at once; with the
+    // sheet's layout off for the rebuild it is laid out once, at the end.
+    m_noteV->setEnabled(false);
+    clearRows();
     const QList<WaypointMetrics> metrics = compute_waypoint_metrics(m_track);
+    m_rows.removeAll(QPointer<NoteRow>());
+    QList<QPointer<NoteRow>> rows;
+    rows.reserve(metrics.size());
     for (const WaypointMetrics &m : metrics) {
         if (m.idx < 0 || m.idx >= m_track.size())
             continue;
-        auto *r = new NoteRow(m.num, m.km_prog, m.km_parz, m_fonts, m_sizes,
-                              [this](int n) { on_click_column_A(n); }, m_noteRoot);
+        NoteRow *r = nullptr;
+        const bool reused = rows.size() < m_rows.size();
+        if (reused) {
+            r = m_rows[rows.size()];
+        } else {
+            r = createRow(m.num, m.km_prog, m.km_parz);
+            m_noteV->addWidget(r);
+            r->show(); // now, while the layout is off, not one by one after the rebuild
+        }
+        fillRow(r, reused, m.num, m.km_prog, m.km_parz, m.idx);
         r->set_short(m.km_parz <= 0.25);
-        fillRow(r, m.num, m.idx);
-        m_noteV->addWidget(r);
+        rows.append(r);
         _note_widgets_by_num.insert(m.num, r);
         _note_idx_by_num.insert(m.num, m.idx);
     }
+    for (int i = rows.size(); i < m_rows.size(); ++i) {
+        NoteRow *spare = m_rows[i];
+        if (!spare)
+            continue;
+        m_noteV->removeWidget(spare);
+        spare->hide();
+        spare->deleteLater();
+    }
+    m_rows = rows;
     m_noteV->addStretch(1);
+    m_noteV->setEnabled(true);
+    m_noteV->invalidate();
     highlight_note_by_selected_point();
 }
 

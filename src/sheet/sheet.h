@@ -39,8 +39,17 @@ public:
 
     // The map page the selection follows; null: no page (the highlight step does nothing).
     void set_map_page(MapPage *page) { m_page = page; }
-    void set_fonts(const NoteFonts &fonts) { m_fonts = fonts; }
-    void set_sizes(const NoteSizes &sizes) { m_sizes = sizes; }
+    // New fonts or sizes take effect at the next rebuild, with rows built afresh.
+    void set_fonts(const NoteFonts &fonts)
+    {
+        m_fonts = fonts;
+        m_rows.clear();
+    }
+    void set_sizes(const NoteSizes &sizes)
+    {
+        m_sizes = sizes;
+        m_rows.clear();
+    }
     const NoteFonts &fonts() const { return m_fonts; }
     // While it answers true (a point is being moved on the map) the highlight step is idle.
     void set_move_mode_probe(std::function<bool()> probe) { m_moveModeActive = std::move(probe); }
@@ -100,7 +109,9 @@ Q_SIGNALS:
 
 private:
     void clearRows();
-    void fillRow(NoteRow *row, int num, int idx);
+    NoteRow *createRow(int num, double km_prog, double km_parz);
+    // Shows note `num` (track index idx) in a new row, or in a reused one after resetting it.
+    void fillRow(NoteRow *row, bool reused, int num, double km_prog, double km_parz, int idx);
     void setCanvasBearings(VectorCanvas *canvas, int idx) const;
     void dropTextWatchers();
 
@@ -113,6 +124,10 @@ private:
     NoteSizes m_sizes;
     RoadStyle m_penStyle = road_types().first();
     std::function<bool()> m_moveModeActive;
+    // The rows in sheet order; reused by the next rebuild.
+    QList<QPointer<NoteRow>> m_rows;
+    // False while a rebuild puts a stored caption in (no two-line fit then).
+    bool m_fitting = true;
     // One per started edit; each detaches itself when the focus leaves its editor.
     QList<std::shared_ptr<QMetaObject::Connection>> m_textWatchers;
 };

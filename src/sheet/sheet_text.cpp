@@ -64,7 +64,7 @@ void Sheet::_start_edit_text(int num)
 
 void Sheet::_fit_two_lines(QTextEdit *editor)
 {
-    if (!editor)
+    if (!editor || !m_fitting)
         return;
     const QString current = editor->toPlainText();
     QString text = one_line_text(current, m_fonts.text_max_len, false);

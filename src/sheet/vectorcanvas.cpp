@@ -88,6 +88,13 @@ void VectorCanvas::set_icon_selected(std::optional<int> idx)
     update();
 }
 
+void VectorCanvas::reset()
+{
+    m_state = TulipState();
+    m_hits.clear();
+    update();
+}
+
 QImage VectorCanvas::render_image() const
 {
     QImage image(size(), QImage::Format_ARGB32_Premultiplied);

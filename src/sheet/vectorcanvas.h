@@ -32,6 +32,8 @@ public:
     void set_current_junction(std::optional<int> pos);
     void set_icons(const QList<IconRecord> &icons);
     void set_icon_selected(std::optional<int> idx);
+    // Back to the state of a new canvas (no bearings, default styles, nothing selected).
+    void reset();
 
     bool is_selected() const { return m_state.is_selected; }
     bool bivio_selected() const { return m_state.bivio_selected; }
