@@ -25,6 +25,26 @@ double latitudeAtExactly(double km)
     return lat;
 }
 
+// Everything a row shows or holds that a rebuild sets.
+QStringList snapshot(const NoteRow *r)
+{
+    const TulipState &s = r->canvasB->state();
+    auto opt = [](const std::optional<double> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    QStringList out{r->lbl_prog->text(), r->lbl_parz->text(), r->box_num->text(), r->styleSheet(),
+                    r->box_num->styleSheet(), r->colA->styleSheet(), r->cap_hdr->text(),
+                    QString::number(r->cap_hdr->isHidden()), QString::number(r->cap_small->isHidden()),
+                    r->cap_small->text(), r->coord_lbl->text(), r->desc_edit->toPlainText(),
+                    QString::number(r->desc_edit->isReadOnly()),
+                    QString::number(r->desc_edit->document()->isUndoAvailable()),
+                    opt(s.b_in), opt(s.b_out), s.style_in.name, s.style_out.name,
+                    QString::number(s.is_selected), QString::number(s.bivio_selected),
+                    QString::number(s.bivi_lista ? s.bivi_lista->size() : -1),
+                    QString::number(s.bivio_pos.value_or(-1)),
+                    QString::number(s.bivio_selected_idx.value_or(-1)), QString::number(s.icons.size()),
+                    QString::number(s.icon_selected_idx.value_or(-1))};
+    return out;
+}
+
 } // namespace
 
 class TestSheetRows : public QObject
@@ -218,6 +238,55 @@ private Q_SLOTS:
         QVERIFY(!f.sheet->canvas(2)->is_selected());
         QCOMPARE(f.sheet->_selected_vector_num, std::optional<int>(2));
         QCOMPARE(f.v->count(), 5); // four rows and the closing stretch
+    }
+
+    // Rows are reused across rebuilds; what they show must be that of rows built afresh,
+    // whatever marks and edits the previous rows carried.
+    void reusedRowsMatchFreshOnes()
+    {
+        SheetFixture f;
+        f.build({0, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5});
+        NoteContent &a = f.track[1].note();
+        a.cap_hdr = 45.0;
+        a.testo = QStringLiteral("prima");
+        a.bivio_form = BivioForm::List;
+        a.bivio = {Junction{{0, 0}, {20, -20}, 2.0, 3}, Junction{{0, 0}, {-20, -20}, 2.0, 1}};
+        IconRecord icon;
+        icon.file = QStringLiteral("/x/t1.png");
+        f.track[2].note().icone = QList<IconRecord>{icon};
+        f.track[3].note().hide_cap_btm = true;
+        f.track[3].road_type_out = 4;
+        f.sheet->rebuild_notes_from_db();
+        // Marks and edits on the old rows.
+        for (NoteRow *r : f.sheet->_note_widgets_by_num) {
+            r->set_selected(true);
+            r->set_recent(true);
+            r->canvasB->set_selected(true);
+            r->canvasB->set_bivio_selected(true);
+            r->canvasB->set_icon_selected(0);
+            r->canvasB->state().bivio_selected_idx = 1;
+            r->desc_edit->setReadOnly(false);
+            r->desc_edit->insertPlainText(QStringLiteral("typed"));
+        }
+        // A waypoint removed near the start: every later note moves up one row.
+        f.track[1].waypoint_nota = nullValue();
+        f.track[1].note().waypoint = nullValue();
+        rinumera_waypoints(f.track);
+        f.sheet->_recent_note_num = 2;
+        f.sheet->rebuild_notes_from_db();
+
+        SheetFixture fresh;
+        fresh.track = f.track;
+        fresh.sheet->_recent_note_num = 2;
+        fresh.sheet->rebuild_notes_from_db();
+        QCOMPARE(f.sheet->_note_widgets_by_num.size(), 5);
+        QCOMPARE(f.sheet->_note_idx_by_num, fresh.sheet->_note_idx_by_num);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(snapshot(f.sheet->row(n)), snapshot(fresh.sheet->row(n)));
+        QCOMPARE(f.v->count(), fresh.v->count());
+        // Handlers follow the row's new note.
+        Q_EMIT f.sheet->canvas(3)->on_clicked();
+        QCOMPARE(f.sheet->_selected_vector_num, std::optional<int>(3));
     }
 
     void emptySheets_data()
