@@ -27,7 +27,8 @@ QString valueText(const QVariant &v)
     case QMetaType::ULongLong:
         return QString::number(v.toLongLong());
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
+        // Shortest text that reads back as the same number: 0.1 stays "0.1".
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return v.toString();
     }

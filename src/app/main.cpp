@@ -1,7 +1,24 @@
+#include "app/appsettings.h"
+#include "app/mainwindow.h"
+
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setOrganizationName(vexa::SETTINGS_ORGANIZATION);
+    QCoreApplication::setApplicationName(vexa::SETTINGS_APPLICATION);
+
+    vexa::MainWindowOptions options;
+    // For headless checks of the window without a web page or GPU.
+    options.loadMap = qEnvironmentVariableIsEmpty("VEXA_NO_MAP");
+    vexa::MainWindow window(nullptr, nullptr, options);
+    if (!window.startup_error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", window.startup_error.toLocal8Bit().constData());
+        return 1;
+    }
+    window.showMaximized();
+    return app.exec();
 }

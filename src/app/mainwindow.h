@@ -1,0 +1,337 @@
+#pragma once
+
+#include "track/trackpoint.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QAction;
+class QActionGroup;
+class QAudioOutput;
+class QCloseEvent;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMediaPlayer;
+class QMenu;
+class QScrollArea;
+class QSoundEffect;
+class QTabWidget;
+class QTimer;
+class QVBoxLayout;
+class QWebEngineView;
+
+namespace vexa {
+
+class Dialogs;
+class FlowLayout;
+
+// What changed the track, so the views refresh as much as needed and in the fixed order.
+enum class RefreshKind
+{
+    Load,      // a new track replaced the old one: recentre the map, rebuild the sheet at once
+    Rebuild,   // thinning or inversion: rebuild the sheet at once
+    PointEdit, // a point command: rebuild the sheet after the current event
+};
+
+struct MainWindowOptions
+{
+    // Load the map page into the web view at start-up. Widget tests switch it off so they need
+    // neither the page nor a GPU.
+    bool loadMap = true;
+    // Folder the help guides, the map page and the other data files are looked up in; empty
+    // means the program's own folder.
+    QString programDir;
+    // Opens a local file or web address with the desktop's default program. Empty means
+    // QDesktopServices::openUrl; tests record the address instead.
+    std::function<void(const QUrl &)> openUrl;
+};
+
+// The one main window. It holds the open roadbook's state under the names the rest of the
+// program uses and wires the subsystems; each subsystem's logic lives in classes of its own.
+// Fields and operations are public so the subsystems' wiring and the tests reach them.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Dialogs *dialogs = nullptr, QWidget *parent = nullptr,
+                        const MainWindowOptions &options = {});
+    ~MainWindow() override;
+
+    Dialogs &dialogs() { return *m_dialogs; }
+    const MainWindowOptions &options() const { return m_options; }
+    // The folder of the program's data files (help guides, map page, command bar file).
+    QString programDir() const;
+    void openUrl(const QUrl &url);
+
+    // ---- Window constants
+    static constexpr int NOTE_H = 160;
+    static constexpr int COL_A_W = 140;
+    static constexpr int COL_B_W = 260;
+    static constexpr double SOGLIA_PARZIALE_SHORT_KM = 0.25;
+    static constexpr int FONT_PROG = 28;
+    static constexpr int FONT_PARZ = 20;
+    static constexpr int FONT_NUM = 18;
+    static constexpr int FONT_CAP_BOTTOM = 14;
+    static constexpr int CAP_HDR_H = 32;
+    static constexpr int FONT_COORD_BOTTOM = 14;
+    static constexpr double FONT_CAP_HDR_SCALE = 0.7;
+    static constexpr int TEXT_MIN_H = 72;
+    static constexpr int TEXT_MAX_LEN = 50;
+    static constexpr int H_BAR = 40;
+    static constexpr int H_TABS = 200;
+    static constexpr int TAB_ICON_H = 35;
+    static constexpr int TAB_ICON_W_MAX = 120;
+    static constexpr int TAB_ICON_SP = 6;
+    inline static const QMap<QChar, int> TAB_ICON_SP_BY_TAB{{QLatin1Char('s'), 2}};
+    inline static const QString TAB_HILITE = QStringLiteral("yellow");
+    static constexpr int KM_FONT_PT = 28;
+    static constexpr int NOTE_FONT_PT = 28;
+    static constexpr int LABEL_FONT_PT = 11;
+    // The project version ("4.0.5"), set once in the top-level CMakeLists.txt.
+    inline static const QString APP_VERSION = QStringLiteral(VEXA_APP_VERSION);
+    // Tab prefixes in tab order.
+    inline static const QList<QChar> TAB_PREFIXES{QLatin1Char('t'), QLatin1Char('a'), QLatin1Char('i'),
+                                                  QLatin1Char('p'), QLatin1Char('s')};
+
+    // ---- Document state
+    Track database_traccia;
+    bool file_modificato_flag = false;
+    double soglia_rdp_default = 5.0; // thinning tolerance, metres
+    QString nome_file_gpx;           // source file name, no folder, no extension
+    int num_punti_traccia = 0;
+    double km_totali = 0.0;
+    int note_totali = 0;
+    bool roadbook_caricato = false;
+    QVariantList wpt_audio;
+    QVariantList wpt_audio_non_collocati;
+    QString current_lang = QStringLiteral("en");
+    QString mapbox_token;
+    QString default_logo_path;
+    QString logo_path;
+    QPixmap logo_pix; // full size; the header shows a scaled copy
+    // Set when start-up cannot go on (a missing or broken map page); the entry point exits.
+    QString startup_error;
+
+    // ---- Sheet selection
+    std::optional<int> _selected_vector_num;
+    std::optional<int> _selected_bivio;
+    std::optional<int> _recent_note_num;
+    std::optional<int> _current_note_num;
+    QMap<int, QWidget *> _note_widgets_by_num; // note number → row
+    QMap<int, int> _note_idx_by_num;           // note number → track index
+
+    // ---- Voice-note player state
+    QPointer<QWidget> _audio_panel;
+    QVariant _audio_panel_id; // null: no marker shown
+    bool _audio_poll_busy = false;
+    QMediaPlayer *_audio_player = nullptr;
+    QAudioOutput *_audio_output = nullptr;
+    QSoundEffect *_audio_effect = nullptr;
+
+    // ---- Widgets
+    QWebEngineView *web = nullptr;
+    QWidget *right = nullptr;
+    QFrame *header = nullptr;
+    QWidget *upper_header = nullptr;
+    QLabel *lbl_km_caption = nullptr;
+    QLabel *lbl_km = nullptr;
+    QLabel *lbl_note_caption = nullptr;
+    QLabel *lbl_note = nullptr;
+    QWidget *logo_box = nullptr;
+    QLabel *logo = nullptr;
+    QFrame *title_frame = nullptr;
+    QLineEdit *title_edit = nullptr;
+    QLineEdit *titolo_roadbook = nullptr; // the same widget as title_edit
+    QScrollArea *note_scroll = nullptr;
+    QWidget *note_root = nullptr;
+    QVBoxLayout *note_v = nullptr;
+    QFrame *bottom_fixed = nullptr;
+    QFrame *buttons_bar = nullptr;
+    QHBoxLayout *buttons_row = nullptr;
+    QTabWidget *tabs = nullptr;
+    QTimer *_sel_watch = nullptr;
+    QTimer *_audio_click_watch = nullptr;
+
+    // ---- Icon tabs
+    struct TabEntry
+    {
+        QWidget *content = nullptr;
+        FlowLayout *flow = nullptr;
+        QChar prefix;
+    };
+    QMap<QChar, int> _tabs_idx;
+    QMap<int, QChar> _idx_to_tab_prefix;
+    QMap<QChar, TabEntry> _tab_map;
+    QSet<QChar> _tabs_loaded;
+    QMap<QChar, QAbstractButton *> _tab_selected;                     // prefix → selected tile
+    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> _tab_btn_info; // prefix → tile → record
+
+    // ---- Command bar: command key → button (filled by the command bar)
+    QMap<QString, QAbstractButton *> bar_buttons;
+
+    // ---- Menus and entries
+    QMenu *menu_file = nullptr;
+    QMenu *menu_map = nullptr;
+    QMenu *menu_track = nullptr;
+    QMenu *menu_importa = nullptr;
+    QMenu *menu_visualizza = nullptr;
+    QMenu *menu_edit_points = nullptr;
+    QMenu *menu_print = nullptr;
+    QMenu *menu_languages = nullptr;
+    QMenu *menu_help = nullptr;
+    QAction *act_apri_roadbook = nullptr;
+    QAction *act_salva_roadbook = nullptr;
+    QAction *act_esporta_digitale = nullptr;
+    QAction *act_exit = nullptr;
+    QAction *act_mapbox_token = nullptr;
+    QAction *act_toggle_etichetta = nullptr;
+    QAction *act_map_outdoor = nullptr;
+    QAction *act_load_gpx = nullptr;
+    QAction *act_riduci_punti_rdp = nullptr;
+    QAction *act_inverti_gpx = nullptr;
+    QAction *act_salva_gpx = nullptr;
+    QAction *act_importa_audio = nullptr;
+    QAction *act_importa_recorder = nullptr;
+    QAction *act_mostra_audio = nullptr;
+    QAction *act_aggiungi_waypoint = nullptr;
+    QAction *act_muovi_punto = nullptr;
+    QAction *act_aggiungi_intermedio = nullptr;
+    QAction *act_aggiungi_su_linea = nullptr;
+    QAction *act_wp_to_tp = nullptr;
+    QAction *act_cancella_punto = nullptr;
+    QAction *act_crea_pdf = nullptr;
+    QActionGroup *lang_group = nullptr;
+    QAction *act_lang_it = nullptr;
+    QAction *act_lang_es = nullptr;
+    QAction *act_lang_en = nullptr;
+    QAction *act_help_it = nullptr;
+    QAction *act_help_es = nullptr;
+    QAction *act_help_en = nullptr;
+    QAction *act_updates = nullptr;
+
+    // ---- Shell: window, menus, status line, close flow, help, logo
+    // Recomputes the enabled state of the track-dependent menu entries.
+    void update_menu_traccia();
+    // Recomputes km_totali from the whole track, shows it in lbl_km, re-runs the menu rules.
+    void aggiorna_km_totali();
+    // The one refresh after a change of the track, in the fixed order: length, note count,
+    // menu rules, map, then the sheet as the kind asks. scrollIdx is the track index the sheet
+    // scrolls to after a point edit.
+    void refresh_after_track_change(RefreshKind kind, std::optional<int> scrollIdx = std::nullopt);
+    // Status line, action form: "<source> — <n> punti — <azione>", no timeout.
+    void aggiorna_status(const QString &azione);
+    // Status line, plain message; timeoutMs 0 keeps it until replaced.
+    void show_status(const QString &text, int timeoutMs = 0);
+    // The unsaved-changes prompt: true when the caller may go on (Yes and a save that did not
+    // fail, or No); false on Cancel, on closing the box, and when the save failed.
+    bool warning_chiudiSovrascrivi();
+    void close_program();
+    void _open_pdf(const QString &filename);
+    void controlla_aggiornamenti();
+    void cambia_logo();
+    bool _set_logo_from_path(const QString &path);
+    void _fit_logo();
+
+    // ---- Localisation
+    void _init_i18n();
+    void set_language(const QString &code);
+    void retranslate_ui();
+    void _apply_tooltips();
+    QMap<QString, QString> _track_correction_text() const;
+
+    // ---- Track: GPX import, thinning, inversion, export
+    // Connects the Track menu entries (called once, after the menus are built).
+    void _connect_track();
+
+    // ---- Map
+    // Connects the Map menu entries (called once, after the menus are built).
+    void _connect_map();
+    // Loads the map page into `web` (start-up step 8); on failure sets startup_error.
+    void _load_map_page();
+    // Sends the whole track and the voice-note markers to the page.
+    void invia_traccia_a_mappa();
+    // Asks the page to recentre on the track once it has drawn it.
+    void _recentre_map();
+
+    // ---- Sheet
+    void _connect_sheet();
+    void rebuild_notes_from_db();
+    void _refresh_notes(std::optional<int> idx = std::nullopt);
+    void highlight_note_by_selected_point();
+    // Application-wide presses over the sheet; true when the event was consumed.
+    bool _sheet_event_filter(QObject *watched, QEvent *event);
+    // Command bar (filled into buttons_row, then bar_buttons).
+    void _make_toolbar_from_config(QHBoxLayout *row);
+    // Icon tabs.
+    void _load_tab_icons(QChar prefix);
+    void _init_tab_shortcuts(QChar prefix, QWidget *content);
+
+    // ---- Point editing
+    // Connects the Edit points entries (called once, after the menus are built).
+    void _connect_points();
+    // Ends move mode and any track section correction in progress.
+    void termina_muovi_punto();
+
+    // ---- Files
+    // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
+    void _connect_files();
+    enum class SaveOutcome
+    {
+        Saved,
+        Cancelled,
+        Failed
+    };
+    // Saves the roadbook, asking for the file, and says how it ended: the unsaved-changes
+    // prompt goes on after a save or a cancelled file dialog, but not after a failed save.
+    // Virtual so the prompt's handling of each outcome can be exercised on its own.
+    virtual SaveOutcome salva_roadbook();
+
+    // ---- Print
+    // Connects Create PDF (called once, after the menus are built).
+    void _connect_print();
+
+    // ---- Voice notes
+    // Connects the Import and View menu entries (called once, after the menus are built).
+    void _connect_voice();
+    // Text pass over the voice-note panel, when it exists.
+    void _retranslate_voice_notes();
+    void _controlla_click_audio();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _build_menus();
+    void _build_central();
+    void _build_header(QVBoxLayout *column);
+    void _build_note_list(QVBoxLayout *column);
+    void _build_bottom(QVBoxLayout *column);
+    void _build_icon_tabs(QVBoxLayout *column);
+    void _print_notes_diagnostic();
+    void _start_watches();
+
+    MainWindowOptions m_options;
+    std::unique_ptr<Dialogs> m_ownedDialogs;
+    Dialogs *m_dialogs = nullptr;
+    bool m_closeAccepted = false; // a close was accepted: later close requests ask nothing
+};
+
+} // namespace vexa

@@ -1,0 +1,71 @@
+// Operations of the main window that belong to subsystems not yet wired in. Each section is
+// an empty stand-in: the subsystem replaces it with its real operations in a file of its own
+// (mainwindow_<subsystem>.cpp) and deletes the section here. The shell calls these at the
+// points of start-up and refresh where they belong, so nothing else needs to change.
+#include "app/mainwindow.h"
+
+namespace vexa {
+
+// ==== Track: GPX import, thinning, inversion, export ====
+
+void MainWindow::_connect_track() {}
+
+// ==== end Track ====
+
+// ==== Map ====
+
+void MainWindow::_connect_map() {}
+void MainWindow::_load_map_page() {}
+void MainWindow::invia_traccia_a_mappa() {}
+void MainWindow::_recentre_map() {}
+
+// ==== end Map ====
+
+// ==== Sheet ====
+
+void MainWindow::_connect_sheet() {}
+void MainWindow::rebuild_notes_from_db() {}
+void MainWindow::_refresh_notes(std::optional<int>) {}
+void MainWindow::highlight_note_by_selected_point() {}
+bool MainWindow::_sheet_event_filter(QObject *, QEvent *)
+{
+    return false;
+}
+void MainWindow::_make_toolbar_from_config(QHBoxLayout *) {}
+void MainWindow::_load_tab_icons(QChar) {}
+void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
+
+// ==== end Sheet ====
+
+// ==== Point editing ====
+
+void MainWindow::_connect_points() {}
+void MainWindow::termina_muovi_punto() {}
+
+// ==== end Point editing ====
+
+// ==== Files ====
+
+void MainWindow::_connect_files() {}
+MainWindow::SaveOutcome MainWindow::salva_roadbook()
+{
+    return SaveOutcome::Cancelled;
+}
+
+// ==== end Files ====
+
+// ==== Print ====
+
+void MainWindow::_connect_print() {}
+
+// ==== end Print ====
+
+// ==== Voice notes ====
+
+void MainWindow::_connect_voice() {}
+void MainWindow::_retranslate_voice_notes() {}
+void MainWindow::_controlla_click_audio() {}
+
+// ==== end Voice notes ====
+
+} // namespace vexa

@@ -1,0 +1,301 @@
+// The main window's widget tree: map on the left, the right panel with header, note list,
+// command bar and icon tabs; and the header logo.
+#include "app/mainwindow.h"
+
+#include "app/appsettings.h"
+#include "app/catalogue.h"
+#include "app/dialogs.h"
+#include "sheet/flowlayout.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace vexa {
+
+namespace {
+
+QFont headerFont(int pointSize)
+{
+    QFont f(QStringLiteral("Segoe UI"), pointSize);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QString tabStyleSheet(const QString &hilite)
+{
+    const QString selected = hilite == QLatin1String("white") ? QStringLiteral("#ffffff")
+                                                              : QStringLiteral("rgba(255, 230, 120, 0.35)");
+    return QStringLiteral(
+               "QTabWidget::pane { background: #f3f3f3; border: none;"
+               " border-top: 1px solid #bcbcbc; top: -1px; }"
+               "QTabBar::tab { background: #e9e9e9; border: 1px solid #bcbcbc; border-bottom: none;"
+               " border-top-left-radius: 8px; border-top-right-radius: 8px;"
+               " padding: 6px 12px; margin-right: 6px; }"
+               "QTabBar::tab:selected { background: ") %
+           selected %
+           QStringLiteral("; font-weight: 600; }"
+                          "QTabBar::tab:!selected:hover { background: #f2f2f2; }");
+}
+
+} // namespace
+
+void MainWindow::_build_central()
+{
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // 8. The web view, then the map page, then the right panel.
+    web = new QWebEngineView(central);
+    web->setMinimumWidth(220);
+    web->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    web->setContextMenuPolicy(Qt::NoContextMenu);
+    row->addWidget(web, 2);
+    if (m_options.loadMap) _load_map_page();
+
+    right = new QWidget(central);
+    right->setObjectName(QStringLiteral("RightPanel"));
+    right->setAttribute(Qt::WA_StyledBackground, true);
+    right->setStyleSheet(QStringLiteral("QWidget#RightPanel { background: #ffffff; }"));
+    right->setMinimumWidth(602);
+    right->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *column = new QVBoxLayout(right);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addWidget(right, 1);
+    setCentralWidget(central);
+
+    // 9. Presses over the sheet and the logo's resizes are seen application-wide.
+    qApp->installEventFilter(this);
+
+    // 10.-12.
+    _build_header(column);
+    _build_note_list(column);
+    _build_bottom(column);
+}
+
+void MainWindow::_build_header(QVBoxLayout *column)
+{
+    header = new QFrame(right);
+    header->setObjectName(QStringLiteral("HeaderBlock"));
+    header->setFrameShape(QFrame::NoFrame);
+    header->setStyleSheet(QStringLiteral("QFrame#HeaderBlock { border: none; background: transparent; }"));
+    header->setFixedHeight(height() * 26 / 100);
+    auto *hv = new QVBoxLayout(header);
+    hv->setContentsMargins(4, 4, 4, 4);
+    hv->setSpacing(5);
+
+    upper_header = new QWidget(header);
+    auto *uh = new QHBoxLayout(upper_header);
+    uh->setContentsMargins(0, 0, 0, 0);
+    uh->setSpacing(0);
+
+    auto *info = new QWidget(upper_header);
+    info->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *iv = new QVBoxLayout(info);
+    iv->setContentsMargins(0, 0, 0, 0);
+    // The captions are the same in every language.
+    lbl_km_caption = new QLabel(QStringLiteral("Km Totali:"), info);
+    lbl_km_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbl_km_caption->setFont(headerFont(LABEL_FONT_PT));
+    lbl_km = new QLabel(QStringLiteral("0.00"), info);
+    lbl_km->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbl_km->setFont(headerFont(KM_FONT_PT));
+    lbl_note_caption = new QLabel(QStringLiteral("Note:"), info);
+    lbl_note_caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    lbl_note_caption->setFont(headerFont(LABEL_FONT_PT));
+    lbl_note = new QLabel(QStringLiteral("0"), info);
+    lbl_note->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    lbl_note->setFont(headerFont(NOTE_FONT_PT));
+    iv->addWidget(lbl_km_caption);
+    iv->addWidget(lbl_km);
+    iv->addStretch();
+    iv->addWidget(lbl_note_caption);
+    iv->addWidget(lbl_note);
+    uh->addWidget(info, 1);
+
+    auto *separator = new QFrame(upper_header);
+    separator->setFixedWidth(2);
+    separator->setStyleSheet(QStringLiteral("background: #000000;"));
+    uh->addWidget(separator);
+
+    logo_box = new QFrame(upper_header);
+    logo_box->setStyleSheet(QStringLiteral("background: #ffffff;"));
+    auto *lv = new QVBoxLayout(logo_box);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    logo = new QLabel(logo_box);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("background: #ffffff; border: none; margin: 0px; padding: 0px;"));
+    logo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    logo->setScaledContents(false);
+    lv->addWidget(logo, 1);
+    uh->addWidget(logo_box, 2);
+    hv->addWidget(upper_header);
+
+    // The default logo; a missing file or one that is no image leaves the box blank.
+    default_logo_path = defaultLogoPath(programDir());
+    logo_path = default_logo_path;
+    logo_pix = QPixmap();
+    if (!logo_pix.load(default_logo_path)) logo_pix = QPixmap();
+    _fit_logo();
+
+    title_frame = new QFrame(header);
+    title_frame->setObjectName(QStringLiteral("TitleFrame"));
+    title_frame->setStyleSheet(
+        QStringLiteral("QFrame#TitleFrame { border: 1px solid black; background: #ffffff; }"));
+    title_frame->setFixedHeight(height() * 5 / 100);
+    auto *tv = new QVBoxLayout(title_frame);
+    tv->setContentsMargins(6, 3, 6, 3);
+    tv->setSpacing(0);
+    title_edit = new QLineEdit(title_frame);
+    title_edit->setObjectName(QStringLiteral("titolo_roadbook"));
+    titolo_roadbook = title_edit;
+    title_edit->setAlignment(Qt::AlignCenter);
+    title_edit->setStyleSheet(
+        QStringLiteral("border: none; background: transparent; font-weight: bold; font-size: 18pt;"));
+    title_edit->setFixedHeight(45);
+    title_edit->setPlaceholderText(t(QStringLiteral("ui.title_placeholder")));
+    tv->addWidget(title_edit);
+    hv->addWidget(title_frame);
+
+    column->addWidget(header);
+}
+
+void MainWindow::_build_note_list(QVBoxLayout *column)
+{
+    note_scroll = new QScrollArea(right);
+    note_scroll->setFrameShape(QFrame::NoFrame);
+    note_scroll->setWidgetResizable(true);
+    note_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    note_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    note_root = new QWidget(note_scroll);
+    note_v = new QVBoxLayout(note_root);
+    note_v->setContentsMargins(0, 0, 0, 0);
+    note_v->setSpacing(0);
+    note_scroll->setWidget(note_root);
+    // No background of its own: the right panel's white shows through.
+    note_scroll->viewport()->setAutoFillBackground(false);
+    note_root->setAutoFillBackground(false);
+    column->addWidget(note_scroll, 1);
+}
+
+void MainWindow::_build_bottom(QVBoxLayout *column)
+{
+    bottom_fixed = new QFrame(right);
+    bottom_fixed->setObjectName(QStringLiteral("BottomFixed"));
+    bottom_fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    bottom_fixed->setStyleSheet(
+        QStringLiteral("QFrame#BottomFixed { background: #f3f3f3; border-top: 1px solid #bcbcbc; }"));
+    auto *bv = new QVBoxLayout(bottom_fixed);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(0);
+
+    buttons_bar = new QFrame(bottom_fixed);
+    buttons_bar->setObjectName(QStringLiteral("ButtonsBar"));
+    buttons_bar->setStyleSheet(
+        QStringLiteral("QFrame#ButtonsBar { background: #f3f3f3; border-top: 1px solid #bcbcbc; }"));
+    buttons_bar->setFixedHeight(H_BAR);
+    buttons_row = new QHBoxLayout(buttons_bar);
+    buttons_row->setContentsMargins(6, 0, 6, 0);
+    buttons_row->setSpacing(6);
+    _make_toolbar_from_config(buttons_row);
+    _apply_tooltips();
+    buttons_row->addStretch();
+    bv->addWidget(buttons_bar);
+
+    _build_icon_tabs(bv);
+    column->addWidget(bottom_fixed, 0);
+}
+
+void MainWindow::_build_icon_tabs(QVBoxLayout *column)
+{
+    tabs = new QTabWidget(bottom_fixed);
+    tabs->setFixedHeight(H_TABS);
+    tabs->setStyleSheet(tabStyleSheet(TAB_HILITE));
+    column->addWidget(tabs);
+
+    for (const QChar prefix : TAB_PREFIXES) {
+        auto *scroll = new QScrollArea(tabs);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget(scroll);
+        const int sp = TAB_ICON_SP_BY_TAB.value(prefix, TAB_ICON_SP);
+        auto *flow = new FlowLayout(sp, sp, 6);
+        content->setLayout(flow);
+        scroll->setWidget(content);
+        // The tab pane's own colour shows through the page.
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        const int idx = tabs->addTab(scroll, t(Catalogue::tabKeys().value(prefix)));
+        _tabs_idx.insert(prefix, idx);
+        _idx_to_tab_prefix.insert(idx, prefix);
+        _tab_map.insert(prefix, TabEntry{content, flow, prefix});
+        _init_tab_shortcuts(prefix, content);
+    }
+
+    _tabs_loaded.clear();
+    _tab_selected.clear();
+    _tab_btn_info.clear();
+    _load_tab_icons(QLatin1Char('t'));
+    // Connected only now: adding the first tab made it current, and 't' is already loaded.
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        const auto it = _idx_to_tab_prefix.constFind(index);
+        if (it != _idx_to_tab_prefix.constEnd()) _load_tab_icons(*it);
+    });
+}
+
+void MainWindow::cambia_logo()
+{
+    const QString current = logo_path.isEmpty() ? default_logo_path : logo_path;
+    const QString chosen =
+        dialogs().openFileName(this, QStringLiteral("Scegli logo"), QFileInfo(current).absolutePath(),
+                               QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
+    if (chosen.isEmpty()) return;
+    _set_logo_from_path(chosen);
+}
+
+bool MainWindow::_set_logo_from_path(const QString &path)
+{
+    if (path.trimmed().isEmpty()) return false;
+    QPixmap pix;
+    if (!pix.load(path) || pix.isNull()) return false;
+    logo_path = path;
+    logo_pix = pix;
+    _fit_logo();
+    return true;
+}
+
+void MainWindow::_fit_logo()
+{
+    if (!logo || logo_pix.isNull()) return;
+    // Always from the full-size image, so repeated resizing never degrades it.
+    const int h = qMax(1, logo->height());
+    logo->setPixmap(logo_pix.scaledToHeight(h, Qt::SmoothTransformation));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (logo && watched == logo) {
+        if (event->type() == QEvent::Resize) {
+            _fit_logo();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            cambia_logo();
+            return true;
+        }
+    }
+    if (_sheet_event_filter(watched, event)) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace vexa

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace vexa {
+
+// The user's own icon folder: <APPDATA>/VexaEditor/Icons; with APPDATA unset or empty,
+// <home>/AppData/Roaming/VexaEditor/Icons on Windows and <per-user data folder>/VexaEditor/Icons
+// elsewhere (a Windows-style folder under a Unix home helps nobody).
+QString userIconDir();
+
+// The rule itself, over its inputs, so every branch can be tested on any platform.
+QString userIconDirFor(const QString &appData, const QString &home, const QString &platformDataDir,
+                       bool windows);
+
+} // namespace vexa

@@ -1,0 +1,65 @@
+#include "app/appsettings.h"
+#include "app/paths.h"
+#include "testmain.h"
+
+#include <QSettings>
+
+class TestAppSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void userIconDirRule_data()
+    {
+        QTest::addColumn<QString>("appData");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("APPDATA set, Windows")
+            << "C:/Users/ana/AppData/Roaming" << true << "C:/Users/ana/AppData/Roaming/VexaEditor/Icons";
+        QTest::newRow("APPDATA set, elsewhere") << "/srv/appdata" << false << "/srv/appdata/VexaEditor/Icons";
+        QTest::newRow("APPDATA unset, Windows") << "" << true << "/home/ana/AppData/Roaming/VexaEditor/Icons";
+        QTest::newRow("APPDATA unset, elsewhere") << "" << false << "/home/ana/.local/share/VexaEditor/Icons";
+    }
+    void userIconDirRule()
+    {
+        QFETCH(QString, appData);
+        QFETCH(bool, windows);
+        QFETCH(QString, expected);
+        QCOMPARE(vexa::userIconDirFor(appData, QStringLiteral("/home/ana"),
+                                      QStringLiteral("/home/ana/.local/share"), windows),
+                 expected);
+    }
+
+    void userIconDirFollowsEnvironment()
+    {
+        const QByteArray saved = qgetenv("APPDATA");
+        qputenv("APPDATA", QByteArray("/tmp/vexa-appdata"));
+        QCOMPARE(vexa::userIconDir(), QStringLiteral("/tmp/vexa-appdata/VexaEditor/Icons"));
+        qputenv("APPDATA", saved);
+    }
+
+    void storedSettingsWinOverDefaults()
+    {
+        QSettings s(vexa::SETTINGS_ORGANIZATION, vexa::SETTINGS_APPLICATION);
+        s.remove(vexa::setting::DEFAULT_LOGO);
+        s.remove(vexa::setting::OFFICIAL_PAGE);
+        QCOMPARE(vexa::defaultLogoPath(QStringLiteral("/opt/vexa")),
+                 QStringLiteral("/opt/vexa/logo/vexa_logo.png"));
+        const QUrl builtin = vexa::officialPageUrl();
+        QCOMPARE(builtin.scheme(), QStringLiteral("https"));
+
+        s.setValue(vexa::setting::DEFAULT_LOGO, QStringLiteral("/data/club.png"));
+        s.setValue(vexa::setting::OFFICIAL_PAGE, QStringLiteral("https://club.example/vexa"));
+        QCOMPARE(vexa::defaultLogoPath(QStringLiteral("/opt/vexa")), QStringLiteral("/data/club.png"));
+        QCOMPARE(vexa::officialPageUrl(), QUrl(QStringLiteral("https://club.example/vexa")));
+
+        // An address that is no address falls back to the built-in one.
+        s.setValue(vexa::setting::OFFICIAL_PAGE, QStringLiteral("not a url"));
+        QCOMPARE(vexa::officialPageUrl(), builtin);
+        s.remove(vexa::setting::DEFAULT_LOGO);
+        s.remove(vexa::setting::OFFICIAL_PAGE);
+    }
+};
+
+VEXA_CORE_TEST_MAIN(TestAppSettings)
+#include "test_appsettings.moc"
