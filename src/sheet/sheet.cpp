@@ -18,6 +18,22 @@ Sheet::Sheet(Track &track, QWidget *note_root, QVBoxLayout *note_v, QScrollArea 
 {
 }
 
+Sheet::Sheet(Track &track, QObject *parent) : QObject(parent), m_track(track) {}
+
+void Sheet::attach(QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll)
+{
+    clearRows();
+    m_rows.clear();
+    m_noteRoot = note_root;
+    m_noteV = note_v;
+    m_noteScroll = note_scroll;
+}
+
+bool Sheet::attached() const
+{
+    return m_noteV && m_noteRoot;
+}
+
 Sheet::~Sheet()
 {
     dropTextWatchers();

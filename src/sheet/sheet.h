@@ -35,6 +35,10 @@ public:
     // only the rows it puts there.
     Sheet(Track &track, QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll,
           QObject *parent = nullptr);
+    // A sheet whose note list is given later (the window builds its widgets after its fields).
+    explicit Sheet(Track &track, QObject *parent = nullptr);
+    void attach(QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll);
+    bool attached() const;
     ~Sheet() override;
 
     // The map page the selection follows; null: no page (the highlight step does nothing).

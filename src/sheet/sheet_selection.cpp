@@ -23,20 +23,21 @@ QString numberOrNone(const std::optional<int> &n)
 }
 
 // Eases the map to track point i and makes it the page's selected point. Page errors are
-// dropped: the next highlight step finds whatever the page then holds. A source's data is
-// read from the library's own field (older libraries keep the value there, newer ones wrap
-// it as {geojson}).
+// dropped: the next highlight step finds whatever the page then holds. A source's data comes
+// from the page's own record of it when the page keeps one, else from the map library's
+// field (older libraries keep the value there, newer ones wrap it as {geojson}).
 QString selectPointScript(int i)
 {
     return QStringLiteral(
                "(()=>{try{const i=%1;"
-               "const dataOf=(s)=>{if(!s)return null;const d=s._data;"
+               "const dataOf=(n)=>{if(typeof window.sourceData==='function')return window.sourceData(n);"
+               "const s=map.getSource(n);const d=s&&s._data;"
                "return d&&d.geojson!==undefined?d.geojson:d;};"
-               "const line=dataOf(map.getSource('track-line'));"
+               "const line=dataOf('track-line');"
                "const f=line&&line.type==='FeatureCollection'?line.features[0]:line;"
                "const c=f&&f.geometry&&f.geometry.coordinates;"
                "if(c&&c.length>i){map.easeTo({center:c[i],duration:400,essential:true});}"
-               "const pts=dataOf(map.getSource('track-points'));"
+               "const pts=dataOf('track-points');"
                "const feats=pts&&pts.features;"
                "const sel=map.getSource('selected-point');"
                "if(feats&&feats.length>i&&sel){sel.setData({type:'FeatureCollection',features:[feats[i]]});}"

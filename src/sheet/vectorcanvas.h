@@ -58,10 +58,37 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Editing with the mouse: pick, drag and turn junctions and icons; the notices report it.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // H mirrors the selected icon.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QPointF centre() const { return {width() / 2.0, height() / 2.0}; }
+    // Writes the current junction back into its list entry, which it stands for.
+    void storeCurrentJunction();
+    // An icon without `pos` gets the top-left corner of its drawn box, so it stays put.
+    void ensureIconPos(int idx);
+    bool pressIcon(const QPointF &p);
+    bool pressJunction(const QPointF &frame);
+    void pickBranch(const QPointF &frame);
+
     TulipState m_state;
     TulipHits m_hits;
+
+    // Drag state.
+    enum class Drag { None, Rotate, Translate };
+    Drag _drag_mode = Drag::None;
+    double _bivio_len = 0.0;
+    QPointF _drag_handle_offset, _handle_start, _seg_start_pv, _seg_start_pt;
+    bool _icon_dragging = false;
+    QPointF _icon_drag_offset_w;
+    bool _icon_rotating = false;
+    QPointF _icon_rot_pivot_w;
+    double _icon_rot_start_mouse_angle = 0.0;
+    double _icon_rot_start_icon_angle = 0.0;
 };
 
 } // namespace vexa
