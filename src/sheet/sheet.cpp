@@ -313,6 +313,34 @@ void Sheet::on_bivio_changed(int num, const Junction &junction)
     Q_EMIT modified();
 }
 
+void Sheet::apply_road_type_out(const RoadStyle &style)
+{
+    if (!style.type || !_selected_vector_num)
+        return;
+    const std::optional<int> idx = track_index(*_selected_vector_num);
+    if (!idx || *idx < 0 || *idx >= m_track.size())
+        return;
+    const int i = *idx;
+    m_track[i].road_type_out = *style.type;
+    // The next point takes it as IN whether or not it is a note.
+    if (i + 1 < m_track.size())
+        m_track[i + 1].road_type_in = *style.type;
+    if (VectorCanvas *c = canvas(*_selected_vector_num))
+        setCanvasBearings(c, i);
+    if (i + 1 < m_track.size() && m_track.at(i + 1).isNote()) {
+        for (auto it = _note_idx_by_num.constBegin(); it != _note_idx_by_num.constEnd(); ++it) {
+            if (it.value() == i + 1) {
+                if (VectorCanvas *c = canvas(it.key()))
+                    setCanvasBearings(c, i + 1);
+                break;
+            }
+        }
+    }
+    _propagate_in_from(i);
+    _refresh_rows_from_idx(i + 1);
+    Q_EMIT modified();
+}
+
 void Sheet::_save_icons_for_note(int num, const QList<IconRecord> &icons)
 {
     const std::optional<int> idx = track_index(num);

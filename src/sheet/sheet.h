@@ -83,6 +83,10 @@ public:
     // commands act on the selection) and on tulip canvases (they keep their own).
     void handle_press(QObject *receiver, QWidget *right);
 
+    // Gives the selected OUT vector road type `style` (a row of road_types()), the IN of the
+    // point after it too, and carries it along the following notes.
+    void apply_road_type_out(const RoadStyle &style);
+
     // Note edits reported by the canvases
     void on_bivio_changed(int num, const Junction &junction);
     void _save_icons_for_note(int num, const QList<IconRecord> &icons);

@@ -222,6 +222,27 @@ private Q_SLOTS:
         QCOMPARE(f.sheet->canvas(2)->state().style_in.type, std::optional<int>(0)); // 7 drawn with the old pen
     }
 
+    // The point after the selected note takes the type as IN even when it is a plain point;
+    // the next note takes it through the propagation. The selection stays.
+    void roadTypeOfTheSelectedOut()
+    {
+        SheetFixture f;
+        f.build({0, 1, 1, 1}, {0, 2, 3});
+        f.sheet->rebuild_notes_from_db();
+        f.sheet->apply_road_type_out(road_types()[2]); // nothing selected: nothing happens
+        QCOMPARE(f.track[0].road_type_out, 0);
+        QCOMPARE(f.modified, 0);
+        f.sheet->on_click_vector_out(1);
+        f.sheet->apply_road_type_out(road_types()[2]);
+        QCOMPARE(f.track[0].road_type_out, 2);
+        QCOMPARE(f.track[1].road_type_in, 2);
+        QCOMPARE(f.track[2].road_type_in, 2);
+        QCOMPARE(f.sheet->canvas(1)->state().style_out.type, std::optional<int>(2));
+        QCOMPARE(f.sheet->canvas(2)->state().style_in.type, std::optional<int>(2));
+        QCOMPARE(f.sheet->_selected_vector_num, std::optional<int>(1));
+        QCOMPARE(f.modified, 1);
+    }
+
     void rebuildRestoresOnlyRecentLook()
     {
         SheetFixture f;
