@@ -282,6 +282,13 @@ public:
     void _refresh_notes(std::optional<int> idx = std::nullopt);
     void highlight_note_by_selected_point();
     void _ensure_note_visible(int num, bool highlight = true);
+    void _clear_note_selection();
+    void clear_vector_selection();
+    void clear_bivio_selection();
+    void _refresh_rows_from_idx(int idx);
+    void _propagate_in_from(int idx);
+    void apply_road_type_out(const RoadStyle &style);
+    void _save_icons_for_note(int num, const QList<IconRecord> &icons);
     void _start_edit_text(int num);
     // Application-wide presses over the sheet; true when the event was consumed.
     bool _sheet_event_filter(QObject *watched, QEvent *event);

@@ -42,6 +42,41 @@ void MainWindow::_ensure_note_visible(int num, bool highlight)
     sheet->_ensure_note_visible(num, highlight);
 }
 
+void MainWindow::_clear_note_selection()
+{
+    sheet->_clear_note_selection();
+}
+
+void MainWindow::clear_vector_selection()
+{
+    sheet->clear_vector_selection();
+}
+
+void MainWindow::clear_bivio_selection()
+{
+    sheet->clear_bivio_selection();
+}
+
+void MainWindow::_refresh_rows_from_idx(int idx)
+{
+    sheet->_refresh_rows_from_idx(idx);
+}
+
+void MainWindow::_propagate_in_from(int idx)
+{
+    sheet->_propagate_in_from(idx);
+}
+
+void MainWindow::apply_road_type_out(const RoadStyle &style)
+{
+    sheet->apply_road_type_out(style);
+}
+
+void MainWindow::_save_icons_for_note(int num, const QList<IconRecord> &icons)
+{
+    sheet->_save_icons_for_note(num, icons);
+}
+
 void MainWindow::_start_edit_text(int num)
 {
     sheet->_start_edit_text(num);
