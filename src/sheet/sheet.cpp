@@ -185,10 +185,13 @@ void Sheet::rebuild_notes_from_db()
         } else {
             r = createRow(m.num, m.km_prog, m.km_parz);
             m_noteV->addWidget(r);
-            r->show(); // now, while the layout is off, not one by one after the rebuild
         }
         fillRow(r, reused, m.num, m.km_prog, m.km_parz, m.idx);
         r->set_short(m.km_parz <= 0.25);
+        // A new row is shown filled (so its style sheets are applied once) and now, while the
+        // layout is off, rather than one by one after the rebuild.
+        if (!reused)
+            r->show();
         rows.append(r);
         _note_widgets_by_num.insert(m.num, r);
         _note_idx_by_num.insert(m.num, m.idx);
