@@ -12,6 +12,11 @@
 
 namespace vexa {
 
+namespace {
+// A note at most this far from the previous one has the short-partial look.
+constexpr double kShortPartialKm = 0.25;
+} // namespace
+
 Sheet::Sheet(Track &track, QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll,
              QObject *parent)
     : QObject(parent), m_track(track), m_noteRoot(note_root), m_noteV(note_v), m_noteScroll(note_scroll)
@@ -187,7 +192,7 @@ void Sheet::rebuild_notes_from_db()
             m_noteV->addWidget(r);
         }
         fillRow(r, reused, m.num, m.km_prog, m.km_parz, m.idx);
-        r->set_short(m.km_parz <= 0.25);
+        r->set_short(m.km_parz <= kShortPartialKm);
         // A new row is shown filled (so its style sheets are applied once) and now, while the
         // layout is off, rather than one by one after the rebuild.
         if (!reused)
