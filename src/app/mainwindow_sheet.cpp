@@ -85,8 +85,7 @@ void MainWindow::_start_edit_text(int num)
 bool MainWindow::_sheet_event_filter(QObject *watched, QEvent *event)
 {
     // Presses in the right-hand panel drop the OUT and junction selections (never consumed).
-    if (event->type() == QEvent::MouseButtonPress)
-        sheet->handle_press(watched, right);
+    if (event->type() == QEvent::MouseButtonPress) sheet->handle_press(watched, right);
     return false;
 }
 

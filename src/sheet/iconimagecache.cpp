@@ -32,18 +32,15 @@ IconImageCache::Entry &IconImageCache::entry(const QString &path)
 
 QImage IconImageCache::image(const QString &path)
 {
-    if (path.isEmpty())
-        return {};
+    if (path.isEmpty()) return {};
     return entry(path).image;
 }
 
 QImage IconImageCache::scaled(const QString &path, const QSize &size)
 {
-    if (path.isEmpty() || size.isEmpty())
-        return {};
+    if (path.isEmpty() || size.isEmpty()) return {};
     Entry &e = entry(path);
-    if (e.image.isNull())
-        return {};
+    if (e.image.isNull()) return {};
     const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
     auto it = e.scaled.find(key);
     if (it == e.scaled.end())

@@ -22,7 +22,8 @@ const QString kRowInitial = QStringLiteral("#note-row { border-bottom: 1px solid
 const QString kRowNormal = QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }");
 const QString kRowSelected =
     QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }");
-const QString kNumNormal = QStringLiteral("QLabel { border:1px solid #444; border-radius:4px; padding:2px 6px; }");
+const QString kNumNormal =
+    QStringLiteral("QLabel { border:1px solid #444; border-radius:4px; padding:2px 6px; }");
 const QString kNumRecent = QStringLiteral("QLabel { border:2px solid #ff9800; border-radius:4px; "
                                           "padding:2px 6px; background:#fff3e0; color:#e65100; }");
 const QString kColShort = QStringLiteral("background:#e3f2fd;");
@@ -115,7 +116,8 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     cap_hdr = new QLabel(cap_slot);
     cap_hdr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cap_hdr->setStyleSheet(QStringLiteral("color:#e60000;"));
-    cap_hdr->setFont(rowFont(std::max(8, int(round_half_even(fonts.prog * fonts.cap_hdr_scale))), QFont::Bold));
+    cap_hdr->setFont(
+        rowFont(std::max(8, int(round_half_even(fonts.prog * fonts.cap_hdr_scale))), QFont::Bold));
     cap_hdr->hide();
     slot->addWidget(cap_hdr);
     c->addWidget(cap_slot);
@@ -161,8 +163,7 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
     lbl_parz->setText(fixed_text(km_parz, 2));
     box_num->setText(QString::number(num));
     m_selected = false;
-    if (styleSheet() != kRowInitial)
-        setStyleSheet(kRowInitial);
+    if (styleSheet() != kRowInitial) setStyleSheet(kRowInitial);
     set_recent(false);
     set_short(false);
     desc_edit->clearFocus();
@@ -184,30 +185,26 @@ void NoteRow::set_selected(bool on)
 {
     const QString &sheet = on ? kRowSelected : kRowNormal;
     m_selected = on;
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    if (styleSheet() != sheet) setStyleSheet(sheet);
 }
 
 void NoteRow::set_recent(bool on)
 {
     const QString &sheet = on ? kNumRecent : kNumNormal;
     m_recent = on;
-    if (box_num->styleSheet() != sheet)
-        box_num->setStyleSheet(sheet);
+    if (box_num->styleSheet() != sheet) box_num->setStyleSheet(sheet);
 }
 
 void NoteRow::set_short(bool on)
 {
     const QString &sheet = on ? kColShort : kColPlain;
     m_short = on;
-    if (colA->styleSheet() != sheet)
-        colA->setStyleSheet(sheet);
+    if (colA->styleSheet() != sheet) colA->setStyleSheet(sheet);
 }
 
 bool NoteRow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == colA && event->type() == QEvent::MouseButtonPress && m_onClick)
-        m_onClick(m_num);
+    if (watched == colA && event->type() == QEvent::MouseButtonPress && m_onClick) m_onClick(m_num);
     return QFrame::eventFilter(watched, event);
 }
 
@@ -215,8 +212,7 @@ void NoteRow::limitText()
 {
     const QString current = desc_edit->toPlainText();
     const QString limited = one_line_text(current, m_textMaxLen, true);
-    if (limited == current)
-        return;
+    if (limited == current) return;
     const int pos = desc_edit->textCursor().position();
     {
         const QSignalBlocker quiet(desc_edit);

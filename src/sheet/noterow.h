@@ -14,15 +14,15 @@ class VectorCanvas;
 // Font sizes and text limits the window gives every row (pt unless said).
 struct NoteFonts
 {
-    int prog = 28;            // cumulative distance, bold; base of the header CAP
-    int parz = 20;            // partial distance; the note text uses it minus 2
-    int num = 18;             // note number, demi-bold
-    int cap_btm = 14;         // small bottom CAP uses it minus 3, at least 9
-    int coord_btm = 14;       // coordinates use it minus 4, at least 9
+    int prog = 28;      // cumulative distance, bold; base of the header CAP
+    int parz = 20;      // partial distance; the note text uses it minus 2
+    int num = 18;       // note number, demi-bold
+    int cap_btm = 14;   // small bottom CAP uses it minus 3, at least 9
+    int coord_btm = 14; // coordinates use it minus 4, at least 9
     double cap_hdr_scale = 0.7;
-    int cap_hdr_h = 32;       // px, height of the header CAP slot
-    int text_min_h = 72;      // px, least height of the note text editor
-    int text_max_len = 50;    // characters
+    int cap_hdr_h = 32;    // px, height of the header CAP slot
+    int text_min_h = 72;   // px, least height of the note text editor
+    int text_max_len = 50; // characters
 };
 
 // Sizes in px. The column widths are carried but the row's own widths decide (120 and 220).

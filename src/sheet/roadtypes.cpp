@@ -23,13 +23,11 @@ RoadStyle row(int type, const char *name, const char *color, int lines, double t
 
 std::optional<double> readNumber(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::Bool)
-        return std::nullopt;
+    if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::Bool) return std::nullopt;
     bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
-                                                      : v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
+    const double d =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
@@ -38,16 +36,12 @@ std::optional<double> readNumber(const QVariant &v)
 RoadStyle RoadStyle::fromMap(const QVariantMap &map)
 {
     RoadStyle s;
-    if (auto t = readNumber(map.value(QStringLiteral("type"))))
-        s.type = int(*t);
+    if (auto t = readNumber(map.value(QStringLiteral("type")))) s.type = int(*t);
     s.name = map.value(QStringLiteral("name")).toString();
     const QVariant color = map.value(QStringLiteral("color"));
-    if (color.typeId() == QMetaType::QString && !color.toString().isEmpty())
-        s.color = color.toString();
-    if (auto th = readNumber(map.value(QStringLiteral("thickness"))))
-        s.thickness = *th;
-    if (auto l = readNumber(map.value(QStringLiteral("lines"))))
-        s.lines = int(std::trunc(*l));
+    if (color.typeId() == QMetaType::QString && !color.toString().isEmpty()) s.color = color.toString();
+    if (auto th = readNumber(map.value(QStringLiteral("thickness")))) s.thickness = *th;
+    if (auto l = readNumber(map.value(QStringLiteral("lines")))) s.lines = int(std::trunc(*l));
     s.center_thickness = readNumber(map.value(QStringLiteral("center_thickness")));
     s.dashed = map.value(QStringLiteral("dashed")).toBool();
     return s;
@@ -73,8 +67,7 @@ const QList<RoadStyle> &road_types()
 
 const RoadStyle &road_style_for(int stored, const RoadStyle &fallback)
 {
-    if (stored >= 0 && stored < road_types().size())
-        return road_types()[stored];
+    if (stored >= 0 && stored < road_types().size()) return road_types()[stored];
     return fallback;
 }
 

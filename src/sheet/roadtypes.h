@@ -12,12 +12,12 @@ namespace vexa {
 // bar's road types. Every key is optional in a record; these are the reader's defaults.
 struct RoadStyle
 {
-    std::optional<int> type;                 // row of road_types(), absent for a free style
-    QString name;                            // shown in status messages
+    std::optional<int> type;                   // row of road_types(), absent for a free style
+    QString name;                              // shown in status messages
     QString color = QStringLiteral("#dcdcdc"); // #rrggbb or an SVG colour keyword
-    double thickness = 2.0;                  // px
-    int lines = 1;                           // 1 single, 2 double (white centre line over it)
-    std::optional<double> center_thickness;  // px; absent: half of thickness
+    double thickness = 2.0;                    // px
+    int lines = 1;                             // 1 single, 2 double (white centre line over it)
+    std::optional<double> center_thickness;    // px; absent: half of thickness
     bool dashed = false;
 
     // A style from a string-keyed record: absent or unreadable keys keep their defaults;

@@ -17,8 +17,7 @@ namespace {
 constexpr double kShortPartialKm = 0.25;
 } // namespace
 
-Sheet::Sheet(Track &track, QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll,
-             QObject *parent)
+Sheet::Sheet(Track &track, QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll, QObject *parent)
     : QObject(parent), m_track(track), m_noteRoot(note_root), m_noteV(note_v), m_noteScroll(note_scroll)
 {
 }
@@ -53,8 +52,7 @@ VectorCanvas *Sheet::canvas(int num) const
 std::optional<int> Sheet::track_index(int num) const
 {
     auto it = _note_idx_by_num.constFind(num);
-    if (it == _note_idx_by_num.constEnd())
-        return std::nullopt;
+    if (it == _note_idx_by_num.constEnd()) return std::nullopt;
     return *it;
 }
 
@@ -72,14 +70,12 @@ void Sheet::clearRows()
     dropTextWatchers();
     _note_widgets_by_num.clear();
     _note_idx_by_num.clear();
-    if (!m_noteV)
-        return;
+    if (!m_noteV) return;
     // Rows stay in the layout, in order, to be given the new notes; everything else goes.
     for (int i = m_noteV->count() - 1; i >= 0; --i) {
         QLayoutItem *item = m_noteV->itemAt(i);
         auto *r = qobject_cast<NoteRow *>(item->widget());
-        if (r && m_rows.contains(QPointer<NoteRow>(r)))
-            continue;
+        if (r && m_rows.contains(QPointer<NoteRow>(r))) continue;
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
@@ -90,8 +86,8 @@ void Sheet::clearRows()
 
 NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
 {
-    auto *r = new NoteRow(num, km_prog, km_parz, m_fonts, m_sizes,
-                          [this](int n) { on_click_column_A(n); }, m_noteRoot);
+    auto *r = new NoteRow(
+        num, km_prog, km_parz, m_fonts, m_sizes, [this](int n) { on_click_column_A(n); }, m_noteRoot);
     // Handlers read the row's note at the time of the notice, since rows are reused.
     QTextEdit *editor = r->desc_edit;
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
@@ -123,8 +119,7 @@ void Sheet::fillRow(NoteRow *r, bool reused, int num, double km_prog, double km_
 {
     TrackPoint &p = m_track[idx];
     NoteContent &note = p.note();
-    if (!note.testo)
-        note.testo = QString();
+    if (!note.testo) note.testo = QString();
 
     // The row's limiter shows the caption in capitals; the record keeps it as stored. The fit
     // to two lines runs only on later changes.
@@ -162,8 +157,7 @@ void Sheet::fillRow(NoteRow *r, bool reused, int num, double km_prog, double km_
     r->cap_small->setText(small);
     r->coord_lbl->setText(coordinates_text(p.lat_trackpoint, p.lon_trackpoint)); // NaN: "—    —"
 
-    if (_recent_note_num && *_recent_note_num == num)
-        r->set_recent(true);
+    if (_recent_note_num && *_recent_note_num == num) r->set_recent(true);
 }
 
 void Sheet::rebuild_notes_from_db()
@@ -181,8 +175,7 @@ void Sheet::rebuild_notes_from_db()
     QList<QPointer<NoteRow>> rows;
     rows.reserve(metrics.size());
     for (const WaypointMetrics &m : metrics) {
-        if (m.idx < 0 || m.idx >= m_track.size())
-            continue;
+        if (m.idx < 0 || m.idx >= m_track.size()) continue;
         NoteRow *r = nullptr;
         const bool reused = rows.size() < m_rows.size();
         if (reused) {
@@ -195,16 +188,14 @@ void Sheet::rebuild_notes_from_db()
         r->set_short(m.km_parz <= kShortPartialKm);
         // A new row is shown filled (so its style sheets are applied once) and now, while the
         // layout is off, rather than one by one after the rebuild.
-        if (!reused)
-            r->show();
+        if (!reused) r->show();
         rows.append(r);
         _note_widgets_by_num.insert(m.num, r);
         _note_idx_by_num.insert(m.num, m.idx);
     }
     for (int i = rows.size(); i < m_rows.size(); ++i) {
         NoteRow *spare = m_rows[i];
-        if (!spare)
-            continue;
+        if (!spare) continue;
         m_noteV->removeWidget(spare);
         spare->hide();
         spare->deleteLater();
@@ -235,8 +226,7 @@ void Sheet::_refresh_rows_from_idx(int idx)
     for (auto it = _note_idx_by_num.constBegin(); it != _note_idx_by_num.constEnd(); ++it) {
         const int i = it.value();
         VectorCanvas *c = canvas(it.key());
-        if (i < idx || !c || i >= m_track.size())
-            continue;
+        if (i < idx || !c || i >= m_track.size()) continue;
         setCanvasBearings(c, i);
         const NoteContent &note = m_track.at(i).noteView();
         c->set_bivio(note.bivio_form, note.bivio);
@@ -253,8 +243,7 @@ void Sheet::_propagate_in_from(int idx)
             break;
         }
     }
-    if (start < 0)
-        return;
+    if (start < 0) return;
     for (int k = start; k + 1 < wps.size(); ++k) {
         const int out = m_track.at(wps[k]).road_type_out;
         m_track[wps[k + 1]].road_type_in = out < 0 ? 0 : out; // a missing type counts as 0
@@ -264,21 +253,18 @@ void Sheet::_propagate_in_from(int idx)
 void Sheet::on_bivio_changed(int num, const Junction &junction)
 {
     const std::optional<int> idx = track_index(num);
-    if (!idx || *idx >= m_track.size())
-        return;
+    if (!idx || *idx >= m_track.size()) return;
     NoteContent &note = m_track[*idx].note();
-    const bool stored = note.bivio_form == BivioForm::List ||
-                        (note.bivio_form == BivioForm::Single && !note.bivio.isEmpty());
+    const bool stored =
+        note.bivio_form == BivioForm::List || (note.bivio_form == BivioForm::Single && !note.bivio.isEmpty());
     QList<Junction> list = stored ? note.bivio : QList<Junction>();
-    if (note.bivio_form == BivioForm::Single && list.size() > 1)
-        list = list.mid(0, 1);
+    if (note.bivio_form == BivioForm::Single && list.size() > 1) list = list.mid(0, 1);
     VectorCanvas *c = canvas(num);
 
     if (list.isEmpty()) {
         note.bivio_form = BivioForm::Single;
         note.bivio = {junction};
-        if (c)
-            c->set_bivio(BivioForm::Single, note.bivio);
+        if (c) c->set_bivio(BivioForm::Single, note.bivio);
         Q_EMIT modified();
         return;
     }
@@ -308,8 +294,7 @@ void Sheet::on_bivio_changed(int num, const Junction &junction)
     entry.pivot = junction.pivot;
     entry.punta = junction.punta;
     entry.th = junction.th;
-    if (junction.rt)
-        entry.rt = junction.rt;
+    if (junction.rt) entry.rt = junction.rt;
     note.bivio_form = BivioForm::List;
     note.bivio = list;
     if (c) {
@@ -323,23 +308,18 @@ void Sheet::on_bivio_changed(int num, const Junction &junction)
 
 void Sheet::apply_road_type_out(const RoadStyle &style)
 {
-    if (!style.type || !_selected_vector_num)
-        return;
+    if (!style.type || !_selected_vector_num) return;
     const std::optional<int> idx = track_index(*_selected_vector_num);
-    if (!idx || *idx < 0 || *idx >= m_track.size())
-        return;
+    if (!idx || *idx < 0 || *idx >= m_track.size()) return;
     const int i = *idx;
     m_track[i].road_type_out = *style.type;
     // The next point takes it as IN whether or not it is a note.
-    if (i + 1 < m_track.size())
-        m_track[i + 1].road_type_in = *style.type;
-    if (VectorCanvas *c = canvas(*_selected_vector_num))
-        setCanvasBearings(c, i);
+    if (i + 1 < m_track.size()) m_track[i + 1].road_type_in = *style.type;
+    if (VectorCanvas *c = canvas(*_selected_vector_num)) setCanvasBearings(c, i);
     if (i + 1 < m_track.size() && m_track.at(i + 1).isNote()) {
         for (auto it = _note_idx_by_num.constBegin(); it != _note_idx_by_num.constEnd(); ++it) {
             if (it.value() == i + 1) {
-                if (VectorCanvas *c = canvas(it.key()))
-                    setCanvasBearings(c, i + 1);
+                if (VectorCanvas *c = canvas(it.key())) setCanvasBearings(c, i + 1);
                 break;
             }
         }
@@ -352,8 +332,7 @@ void Sheet::apply_road_type_out(const RoadStyle &style)
 void Sheet::_save_icons_for_note(int num, const QList<IconRecord> &icons)
 {
     const std::optional<int> idx = track_index(num);
-    if (!idx || *idx >= m_track.size())
-        return;
+    if (!idx || *idx >= m_track.size()) return;
     m_track[*idx].note().icone = icons;
     Q_EMIT modified();
 }

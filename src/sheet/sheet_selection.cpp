@@ -50,22 +50,18 @@ QString selectPointScript(int i)
 void Sheet::on_click_column_A(int num)
 {
     const std::optional<int> idx = track_index(num);
-    if (!idx || !m_page || *idx < 0)
-        return;
+    if (!idx || !m_page || *idx < 0) return;
     // The row is highlighted by the next highlight step, once the page's selection has moved.
     m_page->run(selectPointScript(*idx));
 }
 
 void Sheet::highlight_note_by_selected_point()
 {
-    if (m_moveModeActive && m_moveModeActive())
-        return;
-    if (!m_page)
-        return;
+    if (m_moveModeActive && m_moveModeActive()) return;
+    if (!m_page) return;
     QPointer<Sheet> self(this);
     m_page->selectedIndex([self](std::optional<int> selected) {
-        if (!self || !selected)
-            return;
+        if (!self || !selected) return;
         std::optional<int> found;
         for (auto it = self->_note_idx_by_num.constBegin(); it != self->_note_idx_by_num.constEnd(); ++it) {
             if (it.value() == *selected) {
@@ -73,20 +69,17 @@ void Sheet::highlight_note_by_selected_point()
                 break;
             }
         }
-        if (!found)
-            return; // a plain track point: the previous highlight stays
+        if (!found) return; // a plain track point: the previous highlight stays
         const bool already = self->_current_note_num == found;
         self->_current_note_num = found;
-        if (!already)
-            self->_ensure_note_visible(*found, true);
+        if (!already) self->_ensure_note_visible(*found, true);
     });
 }
 
 void Sheet::_ensure_note_visible(int num, bool highlight)
 {
     NoteRow *r = row(num);
-    if (!m_noteScroll || !r)
-        return;
+    if (!m_noteScroll || !r) return;
     if (highlight) {
         for (NoteRow *other : std::as_const(_note_widgets_by_num))
             other->set_selected(false);
@@ -96,13 +89,11 @@ void Sheet::_ensure_note_visible(int num, bool highlight)
     QPointer<NoteRow> target(r);
     QPointer<QScrollArea> scroll(m_noteScroll);
     QTimer::singleShot(0, this, [target, scroll] {
-        if (!target || !scroll)
-            return;
+        if (!target || !scroll) return;
         QScrollBar *bar = scroll->verticalScrollBar();
         QWidget *content = scroll->widget();
         if (content && content->isAncestorOf(target)) {
-            if (content->layout())
-                content->layout()->activate();
+            if (content->layout()) content->layout()->activate();
             const int y = target->mapTo(content, QPoint(0, 0)).y();
             const int wanted = int(y + target->height() / 2.0 - scroll->viewport()->height() / 2.0);
             bar->setValue(std::clamp(wanted, 0, std::max(0, bar->maximum())));
@@ -121,27 +112,23 @@ void Sheet::_clear_note_selection()
 void Sheet::on_click_vector_out(int num)
 {
     if (_selected_vector_num) {
-        if (VectorCanvas *c = canvas(*_selected_vector_num))
-            c->set_selected(false);
+        if (VectorCanvas *c = canvas(*_selected_vector_num)) c->set_selected(false);
     }
     for (NoteRow *r : std::as_const(_note_widgets_by_num))
         r->canvasB->set_bivio_selected(false);
     _selected_bivio.reset();
     _selected_vector_num = num;
-    if (VectorCanvas *c = canvas(num))
-        c->set_selected(true);
+    if (VectorCanvas *c = canvas(num)) c->set_selected(true);
     Q_EMIT statusMessage(QStringLiteral("OUT su nota=%1  (bivio deselezionato)").arg(num), 0);
 }
 
 void Sheet::on_click_bivio(int num)
 {
     if (_selected_bivio) {
-        if (VectorCanvas *c = canvas(*_selected_bivio))
-            c->set_bivio_selected(false);
+        if (VectorCanvas *c = canvas(*_selected_bivio)) c->set_bivio_selected(false);
     }
     _selected_bivio = num;
-    if (VectorCanvas *c = canvas(num))
-        c->set_bivio_selected(true);
+    if (VectorCanvas *c = canvas(num)) c->set_bivio_selected(true);
     Q_EMIT statusMessage(QStringLiteral("Bivio selezionato su nota %1").arg(num), 1200);
 }
 
@@ -157,35 +144,27 @@ void Sheet::on_blank_canvas_click()
 
 void Sheet::clear_vector_selection()
 {
-    if (!_selected_vector_num)
-        return;
-    if (VectorCanvas *c = canvas(*_selected_vector_num))
-        c->set_selected(false);
+    if (!_selected_vector_num) return;
+    if (VectorCanvas *c = canvas(*_selected_vector_num)) c->set_selected(false);
     _selected_vector_num.reset();
 }
 
 void Sheet::clear_bivio_selection()
 {
-    if (!_selected_bivio)
-        return;
-    if (VectorCanvas *c = canvas(*_selected_bivio))
-        c->set_bivio_selected(false);
+    if (!_selected_bivio) return;
+    if (VectorCanvas *c = canvas(*_selected_bivio)) c->set_bivio_selected(false);
     _selected_bivio.reset();
 }
 
 void Sheet::handle_press(QObject *receiver, QWidget *right)
 {
-    if (!receiver || !right)
-        return;
+    if (!receiver || !right) return;
     bool inside = false;
     for (QObject *o = receiver; o; o = o->parent()) {
-        if (qobject_cast<QToolButton *>(o))
-            return; // a command keeps the selection it acts on
-        if (o == right)
-            inside = true;
+        if (qobject_cast<QToolButton *>(o)) return; // a command keeps the selection it acts on
+        if (o == right) inside = true;
     }
-    if (!inside || receiver->objectName() == QLatin1String("VectorCanvas"))
-        return;
+    if (!inside || receiver->objectName() == QLatin1String("VectorCanvas")) return;
     clear_vector_selection();
     clear_bivio_selection();
 }

@@ -42,8 +42,7 @@ QString dropLastCharacter(QString text)
 void Sheet::_start_edit_text(int num)
 {
     NoteRow *r = row(num);
-    if (!r)
-        return;
+    if (!r) return;
     QTextEdit *editor = r->desc_edit;
     editor->setReadOnly(false);
     editor->setFocus(Qt::OtherFocusReason);
@@ -53,8 +52,7 @@ void Sheet::_start_edit_text(int num)
     QPointer<QTextEdit> watched(editor);
     *watcher = connect(qApp, &QApplication::focusChanged, this,
                        [this, num, watched, watcher](QWidget *old, QWidget *now) {
-                           if (!watched || old != watched.data() || now == watched.data())
-                               return;
+                           if (!watched || old != watched.data() || now == watched.data()) return;
                            QObject::disconnect(*watcher);
                            m_textWatchers.removeOne(watcher);
                            _commit_note_text(num);
@@ -64,12 +62,10 @@ void Sheet::_start_edit_text(int num)
 
 void Sheet::_fit_two_lines(QTextEdit *editor)
 {
-    if (!editor || !m_fitting)
-        return;
+    if (!editor || !m_fitting) return;
     const QString current = editor->toPlainText();
     QString text = one_line_text(current, m_fonts.text_max_len, false);
-    if (text != current)
-        setTextQuietly(editor, text);
+    if (text != current) setTextQuietly(editor, text);
     // Only a shown editor has the width the two lines are measured at.
     const int room = editor->viewport()->height();
     while (editor->isVisible() && !text.isEmpty() && laidOutHeight(editor) > room) {
@@ -82,13 +78,11 @@ void Sheet::_fit_two_lines(QTextEdit *editor)
 void Sheet::_commit_note_text(int num)
 {
     NoteRow *r = row(num);
-    if (!r)
-        return;
+    if (!r) return;
     QTextEdit *editor = r->desc_edit;
     const QString flat = one_line_text(editor->toPlainText(), -1, false);
     const QString text = one_line_text(flat, m_fonts.text_max_len, false);
-    if (text != flat)
-        setTextQuietly(editor, text);
+    if (text != flat) setTextQuietly(editor, text);
     if (const std::optional<int> idx = track_index(num); idx && *idx < m_track.size())
         m_track[*idx].note().testo = text;
     editor->setReadOnly(true);

@@ -6,14 +6,11 @@ namespace vexa {
 
 double round_half_even(double value)
 {
-    if (!std::isfinite(value))
-        return value;
+    if (!std::isfinite(value)) return value;
     const double floor = std::floor(value);
     const double diff = value - floor;
-    if (diff < 0.5)
-        return floor;
-    if (diff > 0.5)
-        return floor + 1.0;
+    if (diff < 0.5) return floor;
+    if (diff > 0.5) return floor + 1.0;
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
@@ -31,8 +28,7 @@ QString heading_text(double degrees)
 QString cap_header_text(double cap_hdr, std::optional<double> cap_km)
 {
     QString text = QStringLiteral("CAP ") + heading_text(cap_hdr);
-    if (cap_km)
-        text += QStringLiteral("  km ") + fixed_text(*cap_km, 2);
+    if (cap_km) text += QStringLiteral("  km ") + fixed_text(*cap_km, 2);
     return text;
 }
 
@@ -43,10 +39,8 @@ QString coordinates_placeholder()
 
 QString coordinates_text(double lat, double lon)
 {
-    if (!std::isfinite(lat) || !std::isfinite(lon))
-        return coordinates_placeholder();
-    return fixed_text(lat, 6) + QChar(0x00BA) + QStringLiteral("    ") + fixed_text(lon, 6) +
-           QChar(0x00BA);
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return coordinates_placeholder();
+    return fixed_text(lat, 6) + QChar(0x00BA) + QStringLiteral("    ") + fixed_text(lon, 6) + QChar(0x00BA);
 }
 
 QString one_line_text(const QString &text, int max_len, bool upper)
@@ -54,17 +48,13 @@ QString one_line_text(const QString &text, int max_len, bool upper)
     QString s = text;
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     for (QChar &c : s) {
-        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
-            c = u' ';
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
     }
-    if (upper)
-        s = s.toUpper();
-    if (max_len < 0)
-        return s;
+    if (upper) s = s.toUpper();
+    if (max_len < 0) return s;
     int units = 0;
     for (int points = 0; units < s.size() && points < max_len; ++points)
-        units += (s.at(units).isHighSurrogate() && units + 1 < s.size() &&
-                  s.at(units + 1).isLowSurrogate())
+        units += (s.at(units).isHighSurrogate() && units + 1 < s.size() && s.at(units + 1).isLowSurrogate())
                      ? 2
                      : 1;
     s.truncate(units);

@@ -26,8 +26,7 @@ QColor colourOf(const RoadStyle &s)
 
 QPen roadPen(const RoadStyle &s)
 {
-    QPen pen(colourOf(s), s.thickness, s.dashed ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap,
-             Qt::RoundJoin);
+    QPen pen(colourOf(s), s.thickness, s.dashed ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setCosmetic(true); // the width is in device pixels whatever the transform
     return pen;
 }
@@ -75,8 +74,7 @@ double TulipPainter::vector_length(double w, double h)
 
 double TulipPainter::turn_angle(double b_in, double b_out)
 {
-    if (std::abs(b_in - 180.0) <= 1e-6 && std::abs(b_out) <= 1e-6)
-        return 0.0;
+    if (std::abs(b_in - 180.0) <= 1e-6 && std::abs(b_out) <= 1e-6) return 0.0;
     double d = b_out - b_in;
     while (d > 180.0)
         d -= 360.0;
@@ -107,8 +105,7 @@ int TulipPainter::icon_side(const QString &file, const QSize &natural, double w,
 {
     const int base = std::max(28, int(round_half_even(0.12 * std::min(w, h))));
     const QString name = base_name(file);
-    if (name == QLatin1String("P06_ferrovia.png"))
-        return int(round_half_even(0.6 * base));
+    if (name == QLatin1String("P06_ferrovia.png")) return int(round_half_even(0.6 * base));
     const QString lower = name.toLower();
     const bool signsTab = lower.size() >= 2 && lower.at(0) == u's' && lower.at(1).isDigit();
     if (signsTab && std::abs(natural.width() - natural.height()) <= 2)
@@ -119,10 +116,8 @@ int TulipPainter::icon_side(const QString &file, const QSize &natural, double w,
 void TulipPainter::paint(QPainter &p, const QSizeF &size, const TulipState &s, TulipHits *hits) const
 {
     // Hits always describe the last paint, so nothing stale can be pressed.
-    if (hits)
-        hits->clear();
-    if (!s.b_in && !s.b_out)
-        return;
+    if (hits) hits->clear();
+    if (!s.b_in && !s.b_out) return;
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -145,8 +140,7 @@ void TulipPainter::paint(QPainter &p, const QSizeF &size, const TulipState &s, T
 
         const QPointF normal(-u.y(), u.x());
         const QPointF base = tip - 8.0 * u;
-        const QPolygon head{truncated(tip), truncated(base + 4.0 * normal),
-                            truncated(base - 4.0 * normal)};
+        const QPolygon head{truncated(tip), truncated(base + 4.0 * normal), truncated(base - 4.0 * normal)};
         p.setPen(roadPen(s.style_out));
         p.setBrush(colourOf(s.style_out));
         p.drawPolygon(head);
@@ -169,8 +163,7 @@ void TulipPainter::paint(QPainter &p, const QSizeF &size, const TulipState &s, T
         p.drawLine(QLineF(mid - 6.0 * normal, mid + 6.0 * normal));
     }
 
-    if (!s.icons.isEmpty())
-        paintIcons(p, w, h, s, hits);
+    if (!s.icons.isEmpty()) paintIcons(p, w, h, s, hits);
 
     p.setPen(QPen(QColor(0x22, 0x22, 0x22), 1));
     p.setBrush(Qt::white);
@@ -180,8 +173,7 @@ void TulipPainter::paint(QPainter &p, const QSizeF &size, const TulipState &s, T
 
 void TulipPainter::paintJunction(QPainter &p, const Junction &j, bool selectedCurrent) const
 {
-    if (!finite(j.pivot) || !finite(j.punta))
-        return;
+    if (!finite(j.pivot) || !finite(j.punta)) return;
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(kBranchGrey, j.th, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QLineF(j.pivot, j.punta));
@@ -195,8 +187,7 @@ void TulipPainter::paintJunction(QPainter &p, const Junction &j, bool selectedCu
 
     const QPointF delta = j.punta - j.pivot;
     const double len = std::hypot(delta.x(), delta.y());
-    if (len <= 1e-6)
-        return;
+    if (len <= 1e-6) return;
     const QPointF v = delta / len;
     const QPointF n(-v.y(), v.x());
     const bool wide = j.rt && (*j.rt == 1 || *j.rt == 2);
@@ -211,29 +202,24 @@ void TulipPainter::paintJunction(QPainter &p, const Junction &j, bool selectedCu
     if (selectedCurrent) {
         circle(p, j.pivot, Qt::white, QColor(0x19, 0x76, 0xD2));
         circle(p, j.punta, Qt::white, QColor(0xB7, 0x1C, 0x1C));
-        circle(p, j.punta - move_handle_offset(len) * v, QColor(0xFA, 0xFA, 0xFA),
-               QColor(0x21, 0x21, 0x21));
+        circle(p, j.punta - move_handle_offset(len) * v, QColor(0xFA, 0xFA, 0xFA), QColor(0x21, 0x21, 0x21));
     }
 }
 
-void TulipPainter::paintIcons(QPainter &p, double w, double h, const TulipState &s,
-                              TulipHits *hits) const
+void TulipPainter::paintIcons(QPainter &p, double w, double h, const TulipState &s, TulipHits *hits) const
 {
     const QColor darkRed(0xB7, 0x1C, 0x1C);
     for (int i = 0; i < s.icons.size(); ++i) {
         const IconRecord &icon = s.icons.at(i);
-        if (icon.file.isEmpty())
-            continue;
+        if (icon.file.isEmpty()) continue;
         const QImage natural = m_cache.image(icon.file);
-        if (natural.isNull())
-            continue;
+        if (natural.isNull()) continue;
         const int side = icon_side(icon.file, natural.size(), w, h);
         const double m = std::min(natural.width(), natural.height());
         const QSize shown(int(round_half_even(natural.width() * side / m)),
                           int(round_half_even(natural.height() * side / m)));
         const QImage image = m_cache.scaled(icon.file, shown);
-        if (image.isNull())
-            continue;
+        if (image.isNull()) continue;
         const QPointF pos = icon.pos && finite(*icon.pos) ? *icon.pos : default_icon_pos(w, h);
         const double angle = std::isfinite(icon.angle) ? icon.angle : 0.0;
         const QRectF box(0, 0, shown.width(), shown.height());

@@ -27,10 +27,8 @@ void VectorCanvas::set_bearings(std::optional<double> b_in, std::optional<double
 {
     m_state.b_in = b_in;
     m_state.b_out = b_out;
-    if (style_in)
-        m_state.style_in = *style_in;
-    if (style_out)
-        m_state.style_out = *style_out;
+    if (style_in) m_state.style_in = *style_in;
+    if (style_out) m_state.style_out = *style_out;
     update();
 }
 
@@ -50,8 +48,7 @@ void VectorCanvas::set_bivi_lista(BivioForm form, const QList<Junction> &junctio
 {
     if (form == BivioForm::List || (form == BivioForm::Single && !junctions.isEmpty())) {
         m_state.bivi_lista = form == BivioForm::Single ? QList<Junction>{junctions.first()} : junctions;
-        if (m_state.bivio_pos && *m_state.bivio_pos >= m_state.bivi_lista->size())
-            m_state.bivio_pos.reset();
+        if (m_state.bivio_pos && *m_state.bivio_pos >= m_state.bivi_lista->size()) m_state.bivio_pos.reset();
     } else {
         m_state.bivi_lista.reset();
         m_state.bivio_pos.reset();
@@ -150,16 +147,14 @@ void VectorCanvas::storeCurrentJunction()
 void VectorCanvas::ensureIconPos(int idx)
 {
     IconRecord &icon = m_state.icons[idx];
-    if (icon.pos)
-        return;
+    if (icon.pos) return;
     const QPoint corner = idx < m_hits.icon_rects.size() ? m_hits.icon_rects[idx].topLeft() : QPoint();
     icon.pos = QPointF(corner) - centre();
 }
 
 bool VectorCanvas::pressIcon(const QPointF &p)
 {
-    if (m_hits.icon_rects.isEmpty())
-        return false;
+    if (m_hits.icon_rects.isEmpty()) return false;
     const QPoint px = p.toPoint();
     const std::optional<int> sel = m_state.icon_selected_idx;
     if (sel && *sel >= 0 && *sel < m_state.icons.size() && *sel < m_hits.icon_handles.size() &&
@@ -176,8 +171,7 @@ bool VectorCanvas::pressIcon(const QPointF &p)
         return true;
     }
     for (int i = std::min(int(m_hits.icon_rects.size()), int(m_state.icons.size())) - 1; i >= 0; --i) {
-        if (!m_hits.icon_rects[i].contains(px))
-            continue;
+        if (!m_hits.icon_rects[i].contains(px)) continue;
         m_state.icon_selected_idx = i;
         ensureIconPos(i);
         _icon_drag_offset_w = p - (*m_state.icons[i].pos + centre());
@@ -192,16 +186,14 @@ bool VectorCanvas::pressIcon(const QPointF &p)
 
 bool VectorCanvas::pressJunction(const QPointF &frame)
 {
-    if (!m_state.bivio || !usable(*m_state.bivio))
-        return false;
+    if (!m_state.bivio || !usable(*m_state.bivio)) return false;
     const Junction &j = *m_state.bivio;
     const QPointF delta = j.punta - j.pivot;
     const double len = std::hypot(delta.x(), delta.y());
     if (len > 1e-6) {
         const QPointF handle = j.punta - TulipPainter::move_handle_offset(len) * (delta / len);
         if (squared(frame, handle) <= 81.0) {
-            if (!m_state.bivio_selected)
-                Q_EMIT on_bivio_clicked();
+            if (!m_state.bivio_selected) Q_EMIT on_bivio_clicked();
             _drag_mode = Drag::Translate;
             _drag_handle_offset = frame - handle;
             _handle_start = handle;
@@ -212,8 +204,7 @@ bool VectorCanvas::pressJunction(const QPointF &frame)
         }
     }
     if (squared(frame, j.punta) <= 196.0) {
-        if (!m_state.bivio_selected)
-            Q_EMIT on_bivio_clicked();
+        if (!m_state.bivio_selected) Q_EMIT on_bivio_clicked();
         _bivio_len = len > 0.0 ? len : 1.0;
         _drag_mode = Drag::Rotate;
         setMouseTracking(true);
@@ -240,12 +231,10 @@ void VectorCanvas::pickBranch(const QPointF &frame)
     std::optional<int> bestPos;
     bool found = false;
     for (const Candidate &c : candidates) {
-        if (!usable(c.j))
-            continue;
+        if (!usable(c.j)) continue;
         const QPointF d = c.j.punta - c.j.pivot;
         const double len2 = d.x() * d.x() + d.y() * d.y();
-        if (len2 <= 1e-6)
-            continue;
+        if (len2 <= 1e-6) continue;
         const QPointF rel = frame - c.j.pivot;
         const double t = (rel.x() * d.x() + rel.y() * d.y()) / len2;
         const QPointF nearest = c.j.pivot + std::clamp(t, 0.0, 1.0) * d;
@@ -269,8 +258,7 @@ void VectorCanvas::pickBranch(const QPointF &frame)
         Q_EMIT on_blank_clicked();
         return;
     }
-    if (m_state.bivi_lista)
-        set_current_junction(bestPos);
+    if (m_state.bivi_lista) set_current_junction(bestPos);
     Q_EMIT on_bivio_clicked();
 }
 
@@ -280,8 +268,7 @@ void VectorCanvas::mousePressEvent(QMouseEvent *event)
     event->accept();
     const QPointF p = event->position();
     const QPointF frame = p - centre();
-    if (pressIcon(p) || pressJunction(frame))
-        return;
+    if (pressIcon(p) || pressJunction(frame)) return;
     if (frame.x() * frame.x() + frame.y() * frame.y() <= 144.0) {
         m_state.bivio_selected = false;
         m_state.icon_selected_idx.reset();
@@ -300,8 +287,7 @@ void VectorCanvas::mousePressEvent(QMouseEvent *event)
 
 void VectorCanvas::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() == Qt::NoButton)
-        return;
+    if (event->buttons() == Qt::NoButton) return;
     const QPointF p = event->position();
     const QPointF frame = p - centre();
     const std::optional<int> sel = m_state.icon_selected_idx;
@@ -345,8 +331,7 @@ void VectorCanvas::mouseReleaseEvent(QMouseEvent *event)
     } else if (_drag_mode != Drag::None) {
         _drag_mode = Drag::None;
         setMouseTracking(false);
-        if (m_state.bivio)
-            Q_EMIT on_bivio_changed(*m_state.bivio);
+        if (m_state.bivio) Q_EMIT on_bivio_changed(*m_state.bivio);
     }
 }
 

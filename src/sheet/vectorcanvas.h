@@ -79,7 +79,12 @@ private:
     TulipHits m_hits;
 
     // Drag state.
-    enum class Drag { None, Rotate, Translate };
+    enum class Drag
+    {
+        None,
+        Rotate,
+        Translate
+    };
     Drag _drag_mode = Drag::None;
     double _bivio_len = 0.0;
     QPointF _drag_handle_offset, _handle_start, _seg_start_pv, _seg_start_pt;

@@ -21,14 +21,12 @@ public:
     void call(const QString &function, const QJsonArray &, Callback done) override
     {
         calls.append(function);
-        if (done)
-            done(QVariant());
+        if (done) done(QVariant());
     }
     void run(const QString &script, Callback done) override
     {
         scripts.append(script);
-        if (done)
-            done(QVariant());
+        if (done) done(QVariant());
     }
     void selectedIndex(std::function<void(std::optional<int>)> done) override
     {

@@ -24,8 +24,7 @@ private:
         f->other = new QLineEdit(&f->right);
         f->show();
         f->right.activateWindow();
-        if (!QTest::qWaitForWindowActive(&f->right))
-            return nullptr;
+        if (!QTest::qWaitForWindowActive(&f->right)) return nullptr;
         f->sheet->rebuild_notes_from_db();
         QTest::qWait(10);
         return f;

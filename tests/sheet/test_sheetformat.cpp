@@ -90,7 +90,8 @@ private Q_SLOTS:
             << QVariantMap{{"lines", 2.9}, {"thickness", 8.0}} << 2 << 4.0;
         QTest::newRow("unreadable lines") << QVariantMap{{"lines", "due"}} << 1 << 1.0;
         // The white centre never reaches the road's edge, and never vanishes.
-        QTest::newRow("centre capped") << QVariantMap{{"thickness", 4.0}, {"center_thickness", 9.0}} << 1 << 3.0;
+        QTest::newRow("centre capped")
+            << QVariantMap{{"thickness", 4.0}, {"center_thickness", 9.0}} << 1 << 3.0;
         QTest::newRow("centre floor") << QVariantMap{{"thickness", 1.5}} << 1 << 1.0;
     }
     void styleFromRecord()

@@ -30,17 +30,30 @@ QStringList snapshot(const NoteRow *r)
 {
     const TulipState &s = r->canvasB->state();
     auto opt = [](const std::optional<double> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
-    QStringList out{r->lbl_prog->text(), r->lbl_parz->text(), r->box_num->text(), r->styleSheet(),
-                    r->box_num->styleSheet(), r->colA->styleSheet(), r->cap_hdr->text(),
-                    QString::number(r->cap_hdr->isHidden()), QString::number(r->cap_small->isHidden()),
-                    r->cap_small->text(), r->coord_lbl->text(), r->desc_edit->toPlainText(),
+    QStringList out{r->lbl_prog->text(),
+                    r->lbl_parz->text(),
+                    r->box_num->text(),
+                    r->styleSheet(),
+                    r->box_num->styleSheet(),
+                    r->colA->styleSheet(),
+                    r->cap_hdr->text(),
+                    QString::number(r->cap_hdr->isHidden()),
+                    QString::number(r->cap_small->isHidden()),
+                    r->cap_small->text(),
+                    r->coord_lbl->text(),
+                    r->desc_edit->toPlainText(),
                     QString::number(r->desc_edit->isReadOnly()),
                     QString::number(r->desc_edit->document()->isUndoAvailable()),
-                    opt(s.b_in), opt(s.b_out), s.style_in.name, s.style_out.name,
-                    QString::number(s.is_selected), QString::number(s.bivio_selected),
+                    opt(s.b_in),
+                    opt(s.b_out),
+                    s.style_in.name,
+                    s.style_out.name,
+                    QString::number(s.is_selected),
+                    QString::number(s.bivio_selected),
                     QString::number(s.bivi_lista ? s.bivi_lista->size() : -1),
                     QString::number(s.bivio_pos.value_or(-1)),
-                    QString::number(s.bivio_selected_idx.value_or(-1)), QString::number(s.icons.size()),
+                    QString::number(s.bivio_selected_idx.value_or(-1)),
+                    QString::number(s.icons.size()),
                     QString::number(s.icon_selected_idx.value_or(-1))};
     return out;
 }
@@ -79,7 +92,8 @@ private Q_SLOTS:
     {
         NoteRow row(1, 0, 0, NoteFonts(), NoteSizes(), {});
         row.set_selected(true);
-        QCOMPARE(row.styleSheet(), QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }"));
+        QCOMPARE(row.styleSheet(),
+                 QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }"));
         row.set_selected(false);
         QCOMPARE(row.styleSheet(), QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }"));
         row.set_recent(true);
@@ -142,8 +156,7 @@ private Q_SLOTS:
         SheetFixture f;
         f.build({0, 1}, {0, 1});
         f.track[0].note().cap_hdr = cap;
-        if (km >= 0)
-            f.track[0].note().cap_km = km;
+        if (km >= 0) f.track[0].note().cap_km = km;
         f.show();
         f.sheet->rebuild_notes_from_db();
         QApplication::processEvents();
@@ -187,7 +200,7 @@ private Q_SLOTS:
     // note before it; notes before k and plain points between notes are left alone.
     void propagation_data()
     {
-        QTest::addColumn<int>("from"); // track index handed over
+        QTest::addColumn<int>("from");              // track index handed over
         QTest::addColumn<QList<int>>("expectedIn"); // road_type_in of notes 1..4
         // Notes at 0, 2, 3, 5; OUT types 1, 3, 2, 4.
         QTest::newRow("from note 2") << 2 << QList<int>{7, 7, 3, 2};
@@ -219,7 +232,8 @@ private Q_SLOTS:
         f.sheet->_refresh_rows_from_idx(3);
         QCOMPARE(f.sheet->canvas(3)->state().style_in.type,
                  std::optional<int>(expectedIn[2] <= 4 ? expectedIn[2] : 3));
-        QCOMPARE(f.sheet->canvas(2)->state().style_in.type, std::optional<int>(0)); // 7 drawn with the old pen
+        QCOMPARE(f.sheet->canvas(2)->state().style_in.type,
+                 std::optional<int>(0)); // 7 drawn with the old pen
     }
 
     // The point after the selected note takes the type as IN even when it is a plain point;
@@ -326,8 +340,7 @@ private Q_SLOTS:
         f.sheet->rebuild_notes_from_db();
         QList<double> km(points, 1.0);
         QList<int> notes;
-        if (withNotes)
-            notes.append(0);
+        if (withNotes) notes.append(0);
         f.build(km, notes);
         f.sheet->rebuild_notes_from_db();
         QVERIFY(f.sheet->_note_widgets_by_num.isEmpty());

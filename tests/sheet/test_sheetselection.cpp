@@ -19,8 +19,7 @@ QList<int> highlighted(const Sheet &sheet)
 {
     QList<int> out;
     for (auto it = sheet._note_widgets_by_num.constBegin(); it != sheet._note_widgets_by_num.constEnd(); ++it)
-        if (it.value()->is_selected())
-            out.append(it.key());
+        if (it.value()->is_selected()) out.append(it.key());
     return out;
 }
 
@@ -46,8 +45,7 @@ private Q_SLOTS:
         km[0] = 0;
         QList<int> notes;
         for (int i = 0; i <= 30; ++i)
-            if (i != 10)
-                notes.append(i);
+            if (i != 10) notes.append(i);
         m_f->build(km, notes);
         m_f->show();
         m_f->sheet->rebuild_notes_from_db();
@@ -75,8 +73,7 @@ private Q_SLOTS:
         QCOMPARE(f.sheet->_current_note_num, std::optional<int>(note));
         QCOMPARE(highlighted(*f.sheet), QList<int>{note});
         QTRY_COMPARE(f.scroll->verticalScrollBar()->value(), centred(f, note));
-        if (note == 1)
-            QCOMPARE(f.scroll->verticalScrollBar()->value(), 0);
+        if (note == 1) QCOMPARE(f.scroll->verticalScrollBar()->value(), 0);
         if (note == 30)
             QCOMPARE(f.scroll->verticalScrollBar()->value(), f.scroll->verticalScrollBar()->maximum());
     }

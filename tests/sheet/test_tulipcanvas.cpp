@@ -110,9 +110,8 @@ private Q_SLOTS:
         const QPoint o(110, 79);
         QVERIFY(near(img.pixel(o + outAt), kOut));
         QVERIFY(empty(img.pixel(o + emptyAt)));
-        QVERIFY(near(img.pixel(o), qRgb(255, 255, 255), 10)); // centre dot over everything
-        if (outAt.y() <= 0)
-            QVERIFY(near(img.pixel(o + QPoint(0, 30)), kIn)); // IN from the bottom
+        QVERIFY(near(img.pixel(o), qRgb(255, 255, 255), 10));                 // centre dot over everything
+        if (outAt.y() <= 0) QVERIFY(near(img.pixel(o + QPoint(0, 30)), kIn)); // IN from the bottom
     }
 
     // Arrowhead at the tip: wider than the 1 px vector, pointing the way of travel.
@@ -176,8 +175,8 @@ private Q_SLOTS:
     {
         Canvas c;
         c.widget.set_bearings(180.0, 0.0);
-        c.widget.set_bivio(BivioForm::List, {Junction{{-60, 40}, {-60, 40}, 2.0, 3},
-                                             Junction{{-20, 0}, {-80, 0}, 2.0, 3}});
+        c.widget.set_bivio(BivioForm::List,
+                           {Junction{{-60, 40}, {-60, 40}, 2.0, 3}, Junction{{-20, 0}, {-80, 0}, 2.0, 3}});
         c.widget.set_bivio_selected(true);
         const QImage img = c.image();
         // Current junction (the last): tip circle red outline, pivot circle blue outline.

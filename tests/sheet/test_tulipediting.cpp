@@ -113,7 +113,8 @@ private Q_SLOTS:
     void pickTheOtherJunction()
     {
         Canvas c;
-        c.w.set_bivio(BivioForm::List, {Junction{{0, 0}, {-50, 0}, 2.0, 3}, Junction{{0, 0}, {50, 0}, 2.0, 3}});
+        c.w.set_bivio(BivioForm::List,
+                      {Junction{{0, 0}, {-50, 0}, 2.0, 3}, Junction{{0, 0}, {50, 0}, 2.0, 3}});
         c.press({-35, 3});
         QCOMPARE(c.w.state().bivio_pos, std::optional<int>(0));
         QCOMPARE(c.w.state().bivio->punta, QPointF(-50, 0));
@@ -126,9 +127,9 @@ private Q_SLOTS:
     {
         Canvas c;
         // Pixel centres lie at half pixels in the frame: both branches are 10 px from the press.
-        c.w.set_bivio(BivioForm::List, {Junction{{0, 10.5}, {-50, 10.5}, 2.0, 3},
-                                        Junction{{0, -9.5}, {-50, -9.5}, 2.0, 1},
-                                        Junction{{0, 40}, {50, 40}, 2.0, 3}});
+        c.w.set_bivio(BivioForm::List,
+                      {Junction{{0, 10.5}, {-50, 10.5}, 2.0, 3}, Junction{{0, -9.5}, {-50, -9.5}, 2.0, 1},
+                       Junction{{0, 40}, {50, 40}, 2.0, 3}});
         c.press({-35, 0.5});
         QCOMPARE(c.w.state().bivio_pos, std::optional<int>(1));
     }
