@@ -177,6 +177,7 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
         desc_edit->document()->clearUndoRedoStacks();
         desc_edit->moveCursor(QTextCursor::Start);
     }
+    canvasB->clearFocus();
     canvasB->reset();
 }
 
