@@ -263,6 +263,15 @@ public:
     // ---- Track: GPX import, thinning, inversion, export
     // Connects the Track menu entries (called once, after the menus are built).
     void _connect_track();
+    // Load GPX: asks for a file, imports it whole or not at all, then offers thinning.
+    void carica_gpx();
+    // Both thinning passes with tolerance soglia_rdp (metres); refused on an opened roadbook
+    // and while there are unsaved changes.
+    void riduci_punti_rdp(double soglia_rdp);
+    // The near-duplicate pass alone (threshold in metres); returns the points removed.
+    int _rimuovi_punti_quasi_duplicati(double soglia_m = 1.0);
+    void inverti_gpx();
+    void salva_gpx();
 
     // ---- Map
     // Connects the Map menu entries (called once, after the menus are built).
@@ -305,6 +314,9 @@ public:
     void termina_muovi_punto();
 
     // ---- Files
+    // The roadbook document last opened or saved: the next save and the GPX export propose its
+    // folder, and the export pack is built from it.
+    QString last_roadbook_path;
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
     enum class SaveOutcome
@@ -317,6 +329,10 @@ public:
     // prompt goes on after a save or a cancelled file dialog, but not after a failed save.
     // Virtual so the prompt's handling of each outcome can be exercised on its own.
     virtual SaveOutcome salva_roadbook();
+    // Asks for a document and replaces the track, title and logo with its contents.
+    void apri_roadbook();
+    // Builds the reader app's pack from the document last saved.
+    void esporta_digitale();
 
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).

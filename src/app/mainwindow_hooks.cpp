@@ -6,12 +6,6 @@
 
 namespace vexa {
 
-// ==== Track: GPX import, thinning, inversion, export ====
-
-void MainWindow::_connect_track() {}
-
-// ==== end Track ====
-
 // ==== Map ====
 
 void MainWindow::_connect_map() {}
@@ -35,16 +29,6 @@ void MainWindow::_connect_points() {}
 void MainWindow::termina_muovi_punto() {}
 
 // ==== end Point editing ====
-
-// ==== Files ====
-
-void MainWindow::_connect_files() {}
-MainWindow::SaveOutcome MainWindow::salva_roadbook()
-{
-    return SaveOutcome::Cancelled;
-}
-
-// ==== end Files ====
 
 // ==== Print ====
 

@@ -74,10 +74,17 @@ QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
 
     // Selected notes as (position, indice). `indice` maps to the position of the record that
     // carries it; under the invariants the two are equal.
+    // The map is needed only when some `indice` differs from its position; under the
+    // invariants none does, and million-point tracks skip building it.
+    bool indexed = true;
+    for (qsizetype i = 0; i < n && indexed; ++i)
+        indexed = track[i].indice == i;
     QHash<int, qsizetype> positionOf;
-    positionOf.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        positionOf.insert(track[i].indice, i);
+    if (!indexed) {
+        positionOf.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            positionOf.insert(track[i].indice, i);
+    }
 
     struct Sel
     {
@@ -90,7 +97,7 @@ QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
         const bool counted = positiveNumber(p.waypoint_nota) ||
                              (p.content && positiveNumber(p.content->waypoint));
         if (counted)
-            selected.push_back({positionOf.value(p.indice, i), p.indice});
+            selected.push_back({indexed ? i : positionOf.value(p.indice, i), p.indice});
     }
     if (selected.empty())
         return out;

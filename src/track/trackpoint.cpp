@@ -1,6 +1,8 @@
 #include "track/trackpoint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vexa {
 
@@ -48,7 +50,10 @@ std::optional<int> positiveNumber(const QVariant &value)
     }
     if (!ok || !std::isfinite(d) || d <= 0.0)
         return std::nullopt;
-    return static_cast<int>(d);
+    // Only "greater than 0" matters to callers; clamp so a huge number stays a valid int.
+    if (d >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return std::max(1, static_cast<int>(d));
 }
 
 } // namespace vexa

@@ -121,6 +121,9 @@ private Q_SLOTS:
         Track t{pt(0, 0, 0, 1), pt(1, 0, 0.5, QStringLiteral("3")), pt(2, 0, 1, 0),
                 pt(3, 0, 1.5, -2), pt(4, 0, 2, QStringLiteral("x")), pt(5, 0, 2.5)};
         t[5].note().waypoint = 7; // the copy counts even when waypoint_nota is null
+        QVERIFY(positiveNumber(1e300)); // huge numbers count, without overflow
+        QVERIFY(positiveNumber(0.5));   // any number above 0 counts
+        QVERIFY(!positiveNumber(QVariant(true)));
         const auto m = compute_waypoint_metrics(t);
         QCOMPARE(m.size(), 3);
         QCOMPARE(m[0].idx, 0);

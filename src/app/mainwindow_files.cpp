@@ -1,0 +1,142 @@
+// File menu: the roadbook document (save, open) and the reader app's export pack. The work
+// is done by the core (files/); this side asks the questions and shows the results.
+#include "app/mainwindow.h"
+
+#include "app/catalogue.h"
+#include "app/dialogs.h"
+#include "files/digitalexport.h"
+#include "files/iconindex.h"
+#include "files/roadbookreader.h"
+#include "files/roadbookwriter.h"
+#include "sheet/iconlibrary.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace vexa {
+
+namespace {
+
+const QString kRoadbookFilter = QStringLiteral("Roadbook JSON (*.json)");
+
+// The export's questions, asked through the window's dialogs.
+class DialogQuestions : public ExportQuestions
+{
+public:
+    DialogQuestions(Dialogs &dialogs, QWidget *parent) : m_dialogs(dialogs), m_parent(parent) {}
+
+    QString zipPath(const QString &title, const QString &proposedPath, const QString &filter) override
+    {
+        return m_dialogs.saveFileName(m_parent, title, proposedPath, filter);
+    }
+    bool yes(const QString &title, const QString &text) override
+    {
+        return m_dialogs.message(m_parent, QMessageBox::Question, title, text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+
+private:
+    Dialogs &m_dialogs;
+    QWidget *m_parent;
+};
+
+} // namespace
+
+void MainWindow::_connect_files()
+{
+    connect(act_apri_roadbook, &QAction::triggered, this, [this] { apri_roadbook(); });
+    connect(act_salva_roadbook, &QAction::triggered, this, [this] { salva_roadbook(); });
+    connect(act_esporta_digitale, &QAction::triggered, this, [this] { esporta_digitale(); });
+}
+
+MainWindow::SaveOutcome MainWindow::salva_roadbook()
+{
+    const QString title = title_edit ? title_edit->text().trimmed() : QString();
+    const QString path =
+        dialogs().saveFileName(this, QStringLiteral("Salva Roadbook"),
+                               proposed_roadbook_path(title, last_roadbook_path), kRoadbookFilter);
+    if (path.isEmpty()) return SaveOutcome::Cancelled;
+    RoadbookMeta meta{title, {}};
+    if (!logo_path.trimmed().isEmpty()) meta.logo_path = QFileInfo(logo_path).absoluteFilePath();
+    const SaveResult r = save_roadbook_file(path, database_traccia, meta, IconLibrary(programDir()));
+    if (!r.ok) {
+        aggiorna_status(r.status);
+        return SaveOutcome::Failed;
+    }
+    last_roadbook_path = path;
+    file_modificato_flag = false;
+    show_status(r.status, 2000);
+    return SaveOutcome::Saved;
+}
+
+void MainWindow::apri_roadbook()
+{
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    const QString path =
+        dialogs().openFileName(this, QStringLiteral("Apri Roadbook"),
+                               QDir(QDir::homePath()).filePath(QStringLiteral("Documents")), kRoadbookFilter);
+    if (path.isEmpty()) return;
+
+    OpenedRoadbook r = open_roadbook_file(path, IconLibrary(programDir()));
+    if (r.outcome != OpenedRoadbook::Outcome::Opened) {
+        aggiorna_status(r.status);
+        return;
+    }
+
+    // The roadbook flag and the voice-note markers change only once a document really replaces
+    // the track, so a cancelled or failed open leaves the current roadbook whole.
+    roadbook_caricato = true;
+    wpt_audio.clear();
+    wpt_audio_non_collocati.clear();
+    termina_muovi_punto();
+
+    database_traccia = std::move(r.track);
+    num_punti_traccia = int(database_traccia.size());
+    _note_widgets_by_num.clear();
+    _note_idx_by_num.clear();
+    last_roadbook_path = path;
+    file_modificato_flag = false;
+
+    if (title_edit) title_edit->setText(r.title);
+    setWindowTitle(QStringLiteral("Vexa Editor — ") + r.title);
+
+    if (const auto logo = choose_logo(r.logo_path, default_logo_path)) _set_logo_from_path(logo->path);
+
+    refresh_after_track_change(RefreshKind::Load);
+    show_status(r.status, 2000);
+}
+
+void MainWindow::esporta_digitale()
+{
+    const QString title = QStringLiteral("Esporta digitale");
+    if (file_modificato_flag) {
+        const auto answer = dialogs().message(
+            this, QMessageBox::Question, title,
+            QStringLiteral("Il roadbook è stato modificato.\nVuoi salvare prima di esportare?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            salva_roadbook();
+        else if (answer != QMessageBox::No)
+            return;
+    }
+
+    DialogQuestions questions(dialogs(), this);
+    const ExportResult r =
+        vexa::esporta_digitale(last_roadbook_path, questions, _search_dirs(programDir(), programDir()));
+    switch (r.outcome) {
+    case ExportResult::Outcome::Cancelled:
+        return;
+    case ExportResult::Outcome::NotSaved:
+    case ExportResult::Outcome::Failed:
+        dialogs().message(this, QMessageBox::Warning, r.title, r.text);
+        return;
+    case ExportResult::Outcome::Done:
+        dialogs().message(this, QMessageBox::Information, r.title, r.text);
+        show_status(r.status, 2000);
+        return;
+    }
+}
+
+} // namespace vexa

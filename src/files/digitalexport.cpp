@@ -1,0 +1,226 @@
+#include "files/digitalexport.h"
+
+#include "files/atomicfile.h"
+#include "files/iconindex.h"
+#include "files/jsonwriter.h"
+#include "files/packarchive.h"
+#include "track/slug.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <set>
+
+namespace vexa {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Esporta digitale");
+const QString kFolderName = QStringLiteral("Vexa_Reader_pack");
+
+// Failure of one step; the text goes into the failure box.
+struct ExportError
+{
+    QString text;
+};
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString str(const Json &obj, const char *key)
+{
+    const auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string &>())
+                                              : QString();
+}
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+// The icon's image name: last component of `file`, or of `name` when `file` is empty, trimmed.
+QString iconName(const Json &icon)
+{
+    QString source = str(icon, "file");
+    if (source.isEmpty()) source = str(icon, "name");
+    return lastComponent(source).trimmed();
+}
+
+template <typename F> void forEachIcon(Json &doc, F f)
+{
+    const auto notes = doc.find("notes");
+    if (notes == doc.end() || !notes->is_array()) return;
+    for (Json &note : *notes) {
+        if (!note.is_object()) continue;
+        const auto icons = note.find("icons");
+        if (icons == note.end() || !icons->is_array()) continue;
+        for (Json &icon : *icons)
+            if (icon.is_object()) f(icon);
+    }
+}
+
+Json readDocument(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw ExportError{f.errorString()};
+    const QByteArray bytes = f.readAll();
+    try {
+        Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        if (!doc.is_object()) throw ExportError{QStringLiteral("the document is not a JSON object")};
+        return doc;
+    } catch (const Json::exception &e) {
+        throw ExportError{QString::fromUtf8(e.what())};
+    }
+}
+
+QString documentTitle(const Json &doc, const QString &path)
+{
+    const auto meta = doc.find("meta");
+    QString title;
+    if (meta != doc.end() && meta->is_object()) {
+        title = str(*meta, "titolo").trimmed();
+        if (title.isEmpty()) title = str(*meta, "title").trimmed();
+    }
+    return title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
+}
+
+QString reportText(const ExportResult &r)
+{
+    QStringList lines{QStringLiteral("OK!"),
+                      QString(),
+                      QStringLiteral("Cartella: ") + native(r.folder),
+                      QStringLiteral("ZIP: ") + native(r.zipPath),
+                      QString(),
+                      QStringLiteral("Icone richieste: %1").arg(r.requested),
+                      QStringLiteral("Icone copiate: %1").arg(r.copied),
+                      QStringLiteral("Icone mancanti: %1").arg(r.missing),
+                      QStringLiteral("Riferimenti riscritti (lower): %1").arg(r.rewritten)};
+    if (!r.missingNames.isEmpty()) {
+        lines << QString() << QStringLiteral("Mancanti (prime 15):");
+        for (const QString &name : r.missingNames.mid(0, 15))
+            lines << QStringLiteral(" - ") + name;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Steps from reading the document on; throws ExportError.
+ExportResult build(const QString &documentPath, ExportQuestions &questions, const QStringList &searchDirs)
+{
+    ExportResult r;
+    Json doc = readDocument(documentPath);
+
+    const QString docFolder = QFileInfo(documentPath).absolutePath();
+    const QString proposed = QDir(docFolder).filePath(slug(documentTitle(doc, documentPath)) +
+                                                      QStringLiteral("_Vexa_Reader_pack.zip"));
+    QString chosen = questions.zipPath(QStringLiteral("Esporta digitale (ZIP per Vexa Reader)"), proposed,
+                                       QStringLiteral("ZIP (*.zip)"));
+    if (chosen.isEmpty()) return r;
+    if (!chosen.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) chosen += QStringLiteral(".zip");
+    chosen = QFileInfo(chosen).absoluteFilePath();
+
+    const QString zipFolder = QFileInfo(chosen).absolutePath();
+    const QString folder = QDir(zipFolder).filePath(kFolderName);
+    if (QFileInfo::exists(folder)) {
+        const QString q =
+            QStringLiteral("La cartella '%1' esiste già.\nVuoi rigenerarla?").arg(native(folder));
+        if (!questions.yes(kTitle, q)) return r;
+        QDir(folder).removeRecursively();
+    }
+    const QString iconsFolder = QDir(folder).filePath(QStringLiteral("icons"));
+    if (!QDir().mkpath(iconsFolder))
+        throw ExportError{QStringLiteral("cannot create the folder %1").arg(native(iconsFolder))};
+    r.folder = folder;
+
+    std::set<QString> names;
+    forEachIcon(doc, [&](Json &icon) {
+        const QString name = iconName(icon);
+        if (has_image_extension(name)) names.insert(name);
+    });
+    r.requested = static_cast<int>(names.size());
+
+    const QHash<QString, QString> index = _build_index(searchDirs);
+    for (const QString &name : names) {
+        const QString lower = name.toLower();
+        const auto found = index.constFind(lower);
+        if (found == index.constEnd()) {
+            ++r.missing;
+            r.missingNames << name;
+            continue;
+        }
+        const QString target = QDir(iconsFolder).filePath(lower);
+        // Names differing only in case share one file.
+        if (QFileInfo::exists(target)) QFile::remove(target);
+        QFile source(*found);
+        if (!source.copy(target))
+            throw ExportError{QStringLiteral("%1: %2").arg(native(*found), source.errorString())};
+        ++r.copied;
+    }
+
+    forEachIcon(doc, [&](Json &icon) {
+        const QString name = iconName(icon);
+        if (name.isEmpty()) return;
+        const QString lower = name.toLower();
+        if (lower != name) ++r.rewritten;
+        icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
+    });
+    const std::string text = dump_json(doc);
+    if (const auto err = write_file_atomically(QDir(folder).filePath(QStringLiteral("vexa.json")),
+                                               QByteArray(text.data(), static_cast<qsizetype>(text.size()))))
+        throw ExportError{*err};
+    // A short settle before the archive reads the folder back.
+    QThread::msleep(200);
+
+    const QString firstZip = QDir(zipFolder).filePath(kFolderName + QStringLiteral(".zip"));
+    if (const auto err = write_pack_archive(firstZip, folder)) throw ExportError{*err};
+    r.zipPath = firstZip;
+    if (firstZip.compare(chosen, Qt::CaseInsensitive) != 0) {
+        if (QFileInfo::exists(chosen)) QFile::remove(chosen);
+        if (QFile::rename(firstZip, chosen)) r.zipPath = chosen;
+    }
+
+    r.outcome = ExportResult::Outcome::Done;
+    r.title = kTitle;
+    r.text = reportText(r);
+    r.status = QStringLiteral("Esportazione digitale completata.");
+    return r;
+}
+
+} // namespace
+
+ExportResult esporta_digitale(const QString &documentPath, ExportQuestions &questions,
+                              const QStringList &searchDirs)
+{
+    if (documentPath.isEmpty() || !QFileInfo(documentPath).isFile()) {
+        ExportResult r;
+        r.outcome = ExportResult::Outcome::NotSaved;
+        r.title = kTitle;
+        r.text = QStringLiteral("Prima salva il roadbook (CTRL+S).");
+        return r;
+    }
+    QString failure;
+    try {
+        return build(documentPath, questions, searchDirs);
+    } catch (const ExportError &e) {
+        failure = e.text;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    ExportResult r;
+    r.outcome = ExportResult::Outcome::Failed;
+    r.title = kTitle;
+    r.text = QStringLiteral("Errore esportazione:\n") + failure;
+    return r;
+}
+
+} // namespace vexa

@@ -1,0 +1,314 @@
+#include "files/roadbookreader.h"
+
+#include "app/catalogue.h"
+#include "files/roadbooksax.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace vexa {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const Json *member(const Json &obj, const char *key)
+{
+    const auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+// A number, or text that reads as one; finite only.
+std::optional<double> number(const Json *v)
+{
+    if (!v) return std::nullopt;
+    double d = NAN;
+    if (v->is_number()) {
+        d = v->get<double>();
+    } else if (v->is_string()) {
+        bool ok = false;
+        d = QString::fromStdString(v->get_ref<const std::string &>()).trimmed().toDouble(&ok);
+        if (!ok) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// A whole number in [lo, hi]; anything else is unusable.
+std::optional<int> wholeIn(const Json *v, int lo, int hi)
+{
+    const auto d = number(v);
+    if (!d || std::floor(*d) != *d || *d < lo || *d > hi) return std::nullopt;
+    return static_cast<int>(*d);
+}
+
+// Road types index the road style table (0..4); others would point past it.
+std::optional<int> roadType(const Json *v)
+{
+    return wholeIn(v, 0, 4);
+}
+
+QString text(const Json *v)
+{
+    return v && v->is_string() ? QString::fromStdString(v->get_ref<const std::string &>()) : QString();
+}
+
+bool truthy(const Json *v)
+{
+    if (!v || v->is_null()) return false;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0.0;
+    if (v->is_string() || v->is_array() || v->is_object())
+        return !v->empty() && !(v->is_string() && v->get_ref<const std::string &>().empty());
+    return false;
+}
+
+// A JSON scalar as a record value (note numbers keep their kind: integer, real or text).
+QVariant scalar(const Json &v)
+{
+    if (v.is_number_integer()) {
+        const qint64 i = v.get<qint64>();
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            return static_cast<int>(i);
+        return static_cast<double>(i);
+    }
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string &>());
+    return nullValue();
+}
+
+std::optional<qsizetype> index(const Json *v, qsizetype size)
+{
+    if (!v || !v->is_number()) return std::nullopt;
+    qint64 i = 0;
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
+        if (d < 0 || d >= static_cast<double>(size)) return std::nullopt;
+        i = static_cast<qint64>(d);
+    } else if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u >= static_cast<std::uint64_t>(size)) return std::nullopt;
+        i = static_cast<qint64>(u);
+    } else {
+        i = v->get<qint64>();
+    }
+    if (i < 0 || i >= size) return std::nullopt;
+    return static_cast<qsizetype>(i);
+}
+
+std::optional<QPointF> pair(const Json *v)
+{
+    if (!v || !v->is_array() || v->size() != 2) return std::nullopt;
+    const auto x = number(&(*v)[0]);
+    const auto y = number(&(*v)[1]);
+    if (!x || !y) return std::nullopt;
+    return QPointF(*x, *y);
+}
+
+Junction junction(const Json &o)
+{
+    Junction j;
+    if (const auto p = pair(member(o, "pivot"))) j.pivot = *p;
+    if (const auto p = pair(member(o, "punta"))) j.punta = *p;
+    if (const auto th = number(member(o, "th"))) j.th = *th;
+    j.rt = roadType(member(o, "rt"));
+    return j;
+}
+
+void readBivio(const Json *v, NoteContent &c)
+{
+    c.bivio.clear();
+    if (!v || v->is_null()) {
+        c.bivio_form = BivioForm::Null;
+    } else if (v->is_object()) {
+        c.bivio_form = BivioForm::Single;
+        c.bivio.append(junction(*v));
+    } else if (v->is_array()) {
+        c.bivio_form = BivioForm::List;
+        for (const Json &e : *v)
+            if (e.is_object()) c.bivio.append(junction(e));
+    } else {
+        c.bivio_form = BivioForm::Null;
+    }
+}
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QList<IconRecord> readIcons(const Json *v, const IconLibrary &icons)
+{
+    QList<IconRecord> out;
+    if (!v || !v->is_array()) return out;
+    for (const Json &e : *v) {
+        if (!e.is_object()) continue;
+        IconRecord icon;
+        icon.file = text(member(e, "file"));
+        icon.path = text(member(e, "path"));
+        if (const auto a = number(member(e, "angle"))) icon.angle = *a;
+        if (const auto s = number(member(e, "size")); s && std::abs(*s) < 1e9)
+            icon.size = static_cast<int>(*s);
+        icon.flipX = truthy(member(e, "flipX"));
+        icon.pos = pair(member(e, "pos"));
+        QString name = text(member(e, "name")).trimmed();
+        if (name.isEmpty()) name = lastComponent(icon.file.isEmpty() ? icon.path : icon.file).trimmed();
+        icon.name = name;
+        if (const auto found = icons.resolve(name)) icon.file = *found;
+        out.append(icon);
+    }
+    return out;
+}
+
+void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
+{
+    if (const Json *num = member(n, "num"); num && !num->is_null()) {
+        const QVariant v = scalar(*num);
+        p.waypoint_nota = v;
+        p.note().waypoint = v;
+    }
+    NoteContent &c = p.note();
+    c.testo = text(member(n, "testo"));
+    c.cap_hdr = number(member(n, "cap_hdr"));
+    c.cap_km = number(member(n, "cap_km"));
+    c.hide_cap_btm = truthy(member(n, "hide_cap_btm"));
+    if (const auto rt = roadType(member(n, "road_type_in"))) p.road_type_in = *rt;
+    if (const auto rt = roadType(member(n, "road_type_out"))) p.road_type_out = *rt;
+    readBivio(member(n, "bivio"), c);
+    c.icone = readIcons(member(n, "icons"), icons);
+}
+
+const Json &arrayOrEmpty(const Json &doc, const char *key)
+{
+    static const Json empty = Json::array();
+    const Json *v = member(doc, key);
+    return v && v->is_array() ? *v : empty;
+}
+
+OpenedRoadbook failed(const QString &err)
+{
+    OpenedRoadbook r;
+    r.outcome = OpenedRoadbook::Outcome::Failed;
+    r.status = t(QStringLiteral("error.open"), {{QStringLiteral("err"), err}});
+    return r;
+}
+
+QString parseErrorText(const char *what)
+{
+    // nlohmann prefixes its messages with "[json.exception.…] "; the rest reads on its own.
+    QString s = QString::fromUtf8(what);
+    if (s.startsWith(QLatin1Char('['))) {
+        const qsizetype close = s.indexOf(QLatin1String("] "));
+        if (close > 0) s = s.mid(close + 2);
+    }
+    return s;
+}
+
+} // namespace
+
+int count_numbered_notes(const Track &track)
+{
+    int n = 0;
+    for (const TrackPoint &p : track) {
+        const QVariant &v = p.waypoint_nota;
+        if (v.isNull() || !v.isValid()) continue;
+        const int type = v.typeId();
+        if (type == QMetaType::Bool || type == QMetaType::QString) continue;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok && d != 0.0) ++n;
+    }
+    return n;
+}
+
+OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const IconLibrary &icons)
+{
+    RoadbookSax sax;
+    const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
+    if (!parsed) return failed(parseErrorText(sax.error ? sax.error->c_str() : "syntax error"));
+    const Json &doc = sax.root;
+    if (!doc.is_object()) return failed(QStringLiteral("the document is not a JSON object"));
+
+    OpenedRoadbook r;
+    const Json &notes = arrayOrEmpty(doc, "notes");
+
+    Track track;
+    track.reserve(static_cast<qsizetype>(sax.track.size()));
+    for (const auto &pos : sax.track) {
+        if (!pos) continue;
+        TrackPoint p;
+        p.indice = static_cast<int>(track.size());
+        p.lat_trackpoint = pos->lat;
+        p.lon_trackpoint = pos->lon;
+        p.waypoint_nota = nullValue();
+        track.append(p);
+    }
+    // A document without one usable point would replace the track with nothing.
+    if (track.isEmpty()) {
+        r.outcome = OpenedRoadbook::Outcome::NoTrack;
+        r.status = QStringLiteral("Roadbook senza traccia.");
+        return r;
+    }
+
+    for (const Json &n : notes) {
+        if (!n.is_object()) continue;
+        const auto at = index(member(n, "idx"), track.size());
+        if (!at) continue;
+        TrackPoint &p = track[*at];
+        // A later note on the same point replaces the earlier one whole.
+        p.content.reset();
+        p.waypoint_nota = nullValue();
+        applyNote(n, p, icons);
+    }
+
+    static const Json noMeta = Json::object();
+    const Json *metaPtr = member(doc, "meta");
+    const Json &meta = metaPtr && metaPtr->is_object() ? *metaPtr : noMeta;
+    QString title = text(member(meta, "titolo")).trimmed();
+    if (title.isEmpty()) title = text(member(meta, "title")).trimmed();
+    if (title.isEmpty()) title = QFileInfo(path).completeBaseName();
+
+    r.outcome = OpenedRoadbook::Outcome::Opened;
+    r.title = title;
+    r.logo_path = text(member(meta, "logo_path"));
+    r.note_totali = count_numbered_notes(track);
+    r.track = std::move(track);
+    r.status = t(QStringLiteral("status.opened"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}) +
+               QStringLiteral("  |  ") +
+               t(QStringLiteral("status.notes"), {{QStringLiteral("n"), r.note_totali}});
+    return r;
+}
+
+OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return failed(f.errorString());
+    return read_roadbook(bytes, path, icons);
+}
+
+std::optional<LogoChoice> choose_logo(const QString &documentLogoPath, const QString &defaultLogoPath)
+{
+    if (!documentLogoPath.trimmed().isEmpty() && QFileInfo(documentLogoPath).isFile()) {
+        QImage img(documentLogoPath);
+        if (!img.isNull()) return LogoChoice{documentLogoPath, img};
+    }
+    if (!defaultLogoPath.isEmpty()) {
+        QImage img(defaultLogoPath);
+        if (!img.isNull()) return LogoChoice{defaultLogoPath, img};
+    }
+    return std::nullopt;
+}
+
+} // namespace vexa

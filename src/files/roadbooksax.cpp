@@ -1,0 +1,225 @@
+#include "files/roadbooksax.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace vexa {
+
+void RoadbookSax::put(Json &&v)
+{
+    const bool container = v.is_object() || v.is_array();
+    Json *placed = nullptr;
+    if (m_stack.empty()) {
+        root = std::move(v);
+        placed = &root;
+    } else if (Json &parent = *m_stack.back(); parent.is_array()) {
+        parent.push_back(std::move(v));
+        placed = &parent.back();
+    } else {
+        placed = &parent[m_key];
+        *placed = std::move(v);
+    }
+    if (container) m_stack.push_back(placed);
+}
+
+RoadbookSax::Slot *RoadbookSax::elementSlot()
+{
+    if (m_elementKey == "lat") return &m_lat;
+    if (m_elementKey == "lon") return &m_lon;
+    if (m_elementKey == "lng") return &m_lng;
+    return nullptr;
+}
+
+void RoadbookSax::skip(Mode after)
+{
+    m_afterSkip = after;
+    m_skip = 1;
+}
+
+bool RoadbookSax::takeTrackScalar()
+{
+    if (!m_nextIsTrack) return false;
+    m_nextIsTrack = false;
+    trackIsArray = false;
+    track.clear();
+    return true;
+}
+
+bool RoadbookSax::value(const Slot &s)
+{
+    if (m_skip > 0) return true;
+    if (m_mode == Mode::TrackArray) {
+        track.emplace_back(std::nullopt); // an element that is not an object
+    } else if (m_mode == Mode::TrackElement) {
+        if (Slot *slot = elementSlot()) *slot = s; // a repeated key: the later value wins, as in a tree
+    }
+    return true;
+}
+
+bool RoadbookSax::null()
+{
+    if (m_mode == Mode::Tree && m_skip == 0) {
+        if (!takeTrackScalar()) put(nullptr);
+        return true;
+    }
+    return value({Slot::Null, 0.0});
+}
+
+bool RoadbookSax::boolean(bool val)
+{
+    if (m_mode == Mode::Tree && m_skip == 0) {
+        if (!takeTrackScalar()) put(val);
+        return true;
+    }
+    return value({Slot::Unreadable, 0.0});
+}
+
+bool RoadbookSax::number_integer(number_integer_t val)
+{
+    if (m_mode == Mode::Tree && m_skip == 0) {
+        if (!takeTrackScalar()) put(val);
+        return true;
+    }
+    return value({Slot::Number, static_cast<double>(val)});
+}
+
+bool RoadbookSax::number_unsigned(number_unsigned_t val)
+{
+    if (m_mode == Mode::Tree && m_skip == 0) {
+        if (!takeTrackScalar()) put(val);
+        return true;
+    }
+    return value({Slot::Number, static_cast<double>(val)});
+}
+
+bool RoadbookSax::number_float(number_float_t val, const string_t &)
+{
+    if (m_mode == Mode::Tree && m_skip == 0) {
+        if (!takeTrackScalar()) put(val);
+        return true;
+    }
+    return value({std::isfinite(val) ? Slot::Number : Slot::Unreadable, val});
+}
+
+bool RoadbookSax::string(string_t &val)
+{
+    if (m_mode == Mode::Tree && m_skip == 0) {
+        if (!takeTrackScalar()) put(std::move(val));
+        return true;
+    }
+    if (m_skip > 0) return true;
+    // Numbers written as text count as numbers.
+    bool ok = false;
+    const double d = QString::fromStdString(val).trimmed().toDouble(&ok);
+    return value({ok && std::isfinite(d) ? Slot::Number : Slot::Unreadable, d});
+}
+
+bool RoadbookSax::binary(binary_t &)
+{
+    return true; // JSON text holds no binary values
+}
+
+bool RoadbookSax::startContainer(bool object)
+{
+    if (m_skip > 0) {
+        ++m_skip;
+        return true;
+    }
+    switch (m_mode) {
+    case Mode::TrackArray:
+        if (object) {
+            m_mode = Mode::TrackElement;
+            m_lat = m_lon = m_lng = Slot{};
+            m_elementKey.clear();
+        } else {
+            track.emplace_back(std::nullopt); // an element that is a list
+            skip(Mode::TrackArray);
+        }
+        return true;
+    case Mode::TrackElement:
+        if (Slot *slot = elementSlot()) *slot = {Slot::Unreadable, 0.0};
+        skip(Mode::TrackElement);
+        return true;
+    case Mode::Tree:
+        break;
+    }
+    if (m_nextIsTrack) {
+        m_nextIsTrack = false;
+        track.clear();
+        trackIsArray = !object;
+        if (object)
+            skip(Mode::Tree); // a `track` that is an object holds no points
+        else
+            m_mode = Mode::TrackArray;
+        return true;
+    }
+    put(object ? Json::object() : Json::array());
+    return true;
+}
+
+bool RoadbookSax::endContainer()
+{
+    if (m_skip > 0) {
+        if (--m_skip == 0) m_mode = m_afterSkip;
+        return true;
+    }
+    switch (m_mode) {
+    case Mode::TrackElement: {
+        const Slot &lon = (m_lon.state == Slot::Absent || m_lon.state == Slot::Null) ? m_lng : m_lon;
+        if (m_lat.state == Slot::Number && lon.state == Slot::Number)
+            track.emplace_back(Position{m_lat.value, lon.value});
+        else
+            track.emplace_back(std::nullopt);
+        m_mode = Mode::TrackArray;
+        return true;
+    }
+    case Mode::TrackArray:
+        m_mode = Mode::Tree;
+        return true;
+    case Mode::Tree:
+        m_stack.pop_back();
+        return true;
+    }
+    return true;
+}
+
+bool RoadbookSax::start_object(std::size_t)
+{
+    return startContainer(true);
+}
+
+bool RoadbookSax::key(string_t &val)
+{
+    if (m_skip > 0) return true;
+    if (m_mode == Mode::TrackElement) {
+        m_elementKey = val;
+        return true;
+    }
+    m_key = val;
+    m_nextIsTrack = m_stack.size() == 1 && val == "track";
+    return true;
+}
+
+bool RoadbookSax::end_object()
+{
+    return endContainer();
+}
+
+bool RoadbookSax::start_array(std::size_t)
+{
+    return startContainer(false);
+}
+
+bool RoadbookSax::end_array()
+{
+    return endContainer();
+}
+
+bool RoadbookSax::parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex)
+{
+    error = ex.what();
+    return false;
+}
+
+} // namespace vexa

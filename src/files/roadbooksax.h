@@ -1,0 +1,84 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+// Streaming reader of a roadbook document. The elements of the top-level `track` array, which
+// hold nearly all of a large document, become positions as they are read instead of a tree of
+// a million small objects; everything else is kept as a tree. A parse error leaves `error` set.
+class RoadbookSax : public nlohmann::json_sax<nlohmann::ordered_json>
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    // One `track` element: its position, or nullopt when it has no usable one.
+    struct Position
+    {
+        double lat = 0.0;
+        double lon = 0.0;
+    };
+
+    Json root;                                  // the document without its `track` member
+    bool trackIsArray = false;                  // the last `track` member was an array
+    std::vector<std::optional<Position>> track; // one entry per element of that array
+    std::optional<std::string> error;
+
+    bool null() override;
+    bool boolean(bool val) override;
+    bool number_integer(number_integer_t val) override;
+    bool number_unsigned(number_unsigned_t val) override;
+    bool number_float(number_float_t val, const string_t &s) override;
+    bool string(string_t &val) override;
+    bool binary(binary_t &val) override;
+    bool start_object(std::size_t elements) override;
+    bool key(string_t &val) override;
+    bool end_object() override;
+    bool start_array(std::size_t elements) override;
+    bool end_array() override;
+    bool parse_error(std::size_t position, const std::string &last_token,
+                     const nlohmann::detail::exception &ex) override;
+
+private:
+    // A member of a track element: absent, null, a usable number, or anything else.
+    struct Slot
+    {
+        enum State
+        {
+            Absent,
+            Null,
+            Number,
+            Unreadable
+        } state = Absent;
+        double value = 0.0;
+    };
+    enum class Mode
+    {
+        Tree,
+        TrackArray,
+        TrackElement
+    };
+
+    void put(Json &&value);    // a value of the tree
+    bool value(const Slot &s); // any scalar, routed by mode
+    bool startContainer(bool object);
+    bool endContainer();
+    void skip(Mode after);  // ignore the container just opened, then go on in `after`
+    bool takeTrackScalar(); // the root's `track` is a scalar: no points
+    Slot *elementSlot();
+
+    std::vector<Json *> m_stack;
+    std::string m_key;
+    Mode m_mode = Mode::Tree;
+    bool m_nextIsTrack = false; // the key just read is the root's `track`
+    int m_skip = 0;             // depth inside a container being ignored
+    Mode m_afterSkip = Mode::Tree;
+    Slot m_lat, m_lon, m_lng;
+    std::string m_elementKey;
+};
+
+} // namespace vexa

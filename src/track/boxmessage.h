@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace vexa {
+
+// A message box as data: the core reports what the editor shows (and vexa-cli prints) without
+// depending on the widget library.
+struct BoxMessage
+{
+    enum class Icon
+    {
+        Information,
+        Warning,
+        Critical,
+        Question
+    };
+
+    Icon icon = Icon::Warning;
+    QString title;
+    QString text;
+
+    bool isEmpty() const { return title.isEmpty() && text.isEmpty(); }
+};
+
+} // namespace vexa

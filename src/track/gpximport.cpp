@@ -1,0 +1,212 @@
+#include "track/gpximport.h"
+
+#include "app/catalogue.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexa {
+
+namespace {
+
+GpxImportResult failed(BoxMessage::Icon icon, const QString &title, const QString &text)
+{
+    GpxImportResult r;
+    r.failure = {icon, title, text};
+    return r;
+}
+
+GpxImportResult loadError(const QString &message)
+{
+    return failed(BoxMessage::Icon::Critical, QStringLiteral("Errore caricamento"),
+                  QStringLiteral("Impossibile caricare il file:\n") + message);
+}
+
+double round2(double v)
+{
+    return QString::number(v, 'f', 2).toDouble();
+}
+
+// Nearest-point attachment of every waypoint, in file order.
+QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
+{
+    QList<ImportedWaypoint> list;
+    list.reserve(data.waypoints.size());
+    if (data.waypoints.isEmpty()) return list;
+    const NearestPointIndex index(data.trackPoints);
+    for (const GpxWaypoint &w : data.waypoints) {
+        ImportedWaypoint e;
+        e.lat_wpt = w.lat;
+        e.lon_wpt = w.lon;
+        e.nome_wpt = w.name;
+        e.timestamp_wpt = w.time;
+        e.descrizione_wpt = w.desc;
+        if (explorer) {
+            QList<PointMatch> candidates;
+            const PointMatch m = index.nearest(w.lat, w.lon, &candidates, EXPLORER_CANDIDATE_SLACK_M);
+            e.indice_traccia = m.index;
+            e.distanza_aggancio_m = m.distance_m;
+            e.vexa_passaggi_candidati = std::move(candidates);
+        } else {
+            const PointMatch m = index.nearest(w.lat, w.lon);
+            e.indice_traccia = m.index;
+            e.distanza_aggancio_m = m.distance_m;
+        }
+        list.append(std::move(e));
+    }
+    return list;
+}
+
+// Names of the waypoints that land on a point an earlier one already took.
+QStringList collisions(const QList<ImportedWaypoint> &sorted)
+{
+    QStringList names;
+    for (qsizetype i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].indice_traccia == sorted[i - 1].indice_traccia) {
+            const ImportedWaypoint &w = sorted[i];
+            names.append(w.nome_wpt.isEmpty() ? QString::number(w.indice_traccia) : w.nome_wpt);
+        }
+    }
+    return names;
+}
+
+void writeWaypointKeys(TrackPoint &p, const ImportedWaypoint &w)
+{
+    QVariantMap &info = p.note().info;
+    info.insert(QStringLiteral("wpt_tipo"), QStringLiteral("posizione"));
+    info.insert(QStringLiteral("wpt_nome"), w.nome_wpt);
+    info.insert(QStringLiteral("wpt_lat_originale"), w.lat_wpt);
+    info.insert(QStringLiteral("wpt_lon_originale"), w.lon_wpt);
+    info.insert(QStringLiteral("wpt_timestamp"), w.timestamp_wpt);
+    info.insert(QStringLiteral("wpt_descrizione"), w.descrizione_wpt);
+    info.insert(QStringLiteral("audio_file"), nullValue());
+    info.insert(QStringLiteral("wpt_distanza_aggancio_m"), round2(w.distanza_aggancio_m));
+}
+
+} // namespace
+
+bool is_explorer_creator(const QString &creator)
+{
+    const QString c = creator.trimmed().toCaseFolded();
+    return c == QLatin1String("vexa explorer") || c == QLatin1String("vexaexplorer");
+}
+
+std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints, int lastIndex)
+{
+    int previous = -1;
+    const qsizetype count = waypoints.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        ImportedWaypoint &w = waypoints[k];
+        QList<PointMatch> candidates = w.vexa_passaggi_candidati.value_or(QList<PointMatch>());
+        w.vexa_passaggi_candidati.reset();
+        const QString desc = w.descrizione_wpt.trimmed().toCaseFolded();
+
+        const auto keepOnly = [&candidates](int index) {
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                            [index](const PointMatch &m) { return m.index != index; }),
+                             candidates.end());
+        };
+        if (k == 0 && desc == QLatin1String("partenza"))
+            keepOnly(0);
+        else if (k == count - 1 && desc == QLatin1String("arrivo"))
+            keepOnly(lastIndex);
+
+        const auto chosen = std::find_if(candidates.cbegin(), candidates.cend(),
+                                         [previous](const PointMatch &m) { return m.index > previous; });
+        if (chosen == candidates.cend()) {
+            const QString who = w.nome_wpt.isEmpty() ? QString::number(k + 1) : w.nome_wpt;
+            return QStringLiteral("Non è possibile associare il waypoint ") + who +
+                   QStringLiteral(" rispettando l'ordine dei passaggi nel GPX di Vexa Explorer. "
+                                  "Verifica che waypoint e traccia appartengano allo stesso percorso.");
+        }
+        w.indice_traccia = chosen->index;
+        w.distanza_aggancio_m = chosen->distance_m;
+        previous = chosen->index;
+    }
+    return std::nullopt;
+}
+
+GpxImportResult import_gpx_file(const QString &path)
+{
+    GpxReader reader;
+    if (!reader.readFile(path)) {
+        if (reader.error() == GpxReader::Error::Malformed)
+            return failed(BoxMessage::Icon::Critical, QStringLiteral("GPX non valido"),
+                          QStringLiteral("Errore nella lettura del GPX:\n") + reader.errorString());
+        return loadError(reader.errorString());
+    }
+    return import_gpx_data(reader.takeData(), QFileInfo(path).completeBaseName());
+}
+
+GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
+{
+    const qsizetype n = data.trackPoints.size();
+    if (n < 2)
+        return failed(BoxMessage::Icon::Warning, QStringLiteral("Traccia non valida"),
+                      QStringLiteral("Il GPX non contiene una traccia valida."));
+    // Impossible or unreadable positions refuse the file instead of entering the track.
+    if (!data.trackPointError.isEmpty()) return loadError(data.trackPointError);
+    if (!data.waypointError.isEmpty()) return loadError(data.waypointError);
+
+    const bool explorer = is_explorer_creator(data.creator);
+    QList<ImportedWaypoint> waypoints = attachWaypoints(data, explorer);
+    if (explorer) {
+        if (const auto message = associa_passaggi_gpx_explorer(waypoints, static_cast<int>(n - 1)))
+            return failed(BoxMessage::Icon::Warning, QStringLiteral("Ordine dei waypoint"), *message);
+    }
+
+    std::stable_sort(waypoints.begin(), waypoints.end(),
+                     [](const ImportedWaypoint &a, const ImportedWaypoint &b) {
+                         return a.indice_traccia < b.indice_traccia;
+                     });
+    const QStringList colliding = collisions(waypoints);
+    if (!colliding.isEmpty())
+        return failed(BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
+                      QStringLiteral("Due o più waypoint sono stati associati allo stesso trackpoint:\n\n") +
+                          colliding.join(QLatin1Char('\n')) +
+                          QStringLiteral("\n\nIl caricamento è stato annullato."));
+
+    GpxImportResult r;
+    r.ok = true;
+    r.sourceName = sourceName;
+    r.gpxWaypoints = static_cast<int>(data.waypoints.size());
+    Track &track = r.track;
+    track.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        TrackPoint &p = track[i];
+        p.indice = static_cast<int>(i);
+        p.lat_trackpoint = data.trackPoints[i].lat;
+        p.lon_trackpoint = data.trackPoints[i].lon;
+        p.waypoint_nota = nullValue();
+    }
+    data.trackPoints = GeoPosList(); // release before the notes are written
+
+    // Notes: first point, last point and every attached point, numbered in track order.
+    // The waypoints are sorted by index, so one merge walk numbers them.
+    int number = 0;
+    const auto mark = [&](qsizetype i) {
+        if (track[i].waypoint_nota.isNull()) track[i].waypoint_nota = ++number;
+    };
+    mark(0);
+    for (const ImportedWaypoint &w : std::as_const(waypoints)) {
+        mark(w.indice_traccia);
+        writeWaypointKeys(track[w.indice_traccia], w);
+    }
+    mark(n - 1);
+    r.notes = number;
+
+    r.statusAction =
+        QStringLiteral("Caricata traccia con ") + QString::number(r.gpxWaypoints) + QStringLiteral(" WPT");
+    r.offer.icon = BoxMessage::Icon::Question;
+    r.offer.title = t(QStringLiteral("rdp.title"));
+    r.offer.text =
+        r.gpxWaypoints > 0
+            ? t(QStringLiteral("rdp.with_waypoints"), {{QStringLiteral("points"), static_cast<int>(n)},
+                                                       {QStringLiteral("waypoints"), r.gpxWaypoints}})
+            : t(QStringLiteral("rdp.without_waypoints"), {{QStringLiteral("points"), static_cast<int>(n)}});
+    return r;
+}
+
+} // namespace vexa

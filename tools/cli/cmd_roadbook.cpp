@@ -1,0 +1,117 @@
+#include "cli_common.h"
+#include "cli_track.h"
+#include "commands.h"
+
+#include "files/digitalexport.h"
+#include "files/iconindex.h"
+#include "files/roadbookreader.h"
+#include "files/roadbookwriter.h"
+#include "sheet/iconlibrary.h"
+#include "track/statustext.h"
+#include "track/trackmath.h"
+
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+namespace vexa::cli {
+
+namespace {
+
+// A failure the editor shows in the status line's action form: that line alone on stderr.
+int reportStatusFailure(const QString &line)
+{
+    return reportFailure(line, QString());
+}
+
+// Pack questions answered from the command line: the ZIP is -o, regenerating is Yes.
+struct CliQuestions : ExportQuestions
+{
+    QString out;
+    QString zipPath(const QString &, const QString &, const QString &) override { return out; }
+    bool yes(const QString &, const QString &) override { return true; }
+};
+
+} // namespace
+
+int run_gpx_to_roadbook(const QStringList &args)
+{
+    const QString command = QStringLiteral("gpx-to-roadbook");
+    QString error;
+    const auto parsed =
+        parseArgs(args, {QStringLiteral("--thin")}, {QStringLiteral("-o"), QStringLiteral("--title")}, error);
+    if (!parsed) return usageError(command, error);
+    if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one GPX file"));
+    const QString outPath = parsed->value(QStringLiteral("-o"));
+    if (outPath.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.json"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
+
+    const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")));
+    if (!loaded) return EXIT_FAILURE_REPORTED;
+    const GpxImportResult &r = loaded->import;
+    // After a load the title line holds the source name.
+    const QString title = parsed->options.contains(QStringLiteral("--title"))
+                              ? parsed->value(QStringLiteral("--title"))
+                              : r.sourceName;
+    const SaveResult saved = save_roadbook_file(outPath, r.track, {title, {}}, IconLibrary());
+    if (!saved.ok) return reportStatusFailure(action_status_text(r.sourceName, r.points(), saved.status));
+    printOut((saved.status + QLatin1Char('\n')).toUtf8());
+    return EXIT_OK;
+}
+
+int run_roadbook_info(const QStringList &args)
+{
+    const QString command = QStringLiteral("roadbook-info");
+    QString error;
+    const auto parsed = parseArgs(args, {}, {}, error);
+    if (!parsed) return usageError(command, error);
+    if (parsed->positionals.size() != 1)
+        return usageError(command, QStringLiteral("expects one roadbook JSON file"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
+
+    const QString path = parsed->positionals.first();
+    const OpenedRoadbook r = open_roadbook_file(path, IconLibrary());
+    if (r.outcome != OpenedRoadbook::Outcome::Opened)
+        return reportStatusFailure(action_status_text(QString(), 0, r.status));
+
+    nlohmann::ordered_json out;
+    out["source"] = QFileInfo(path).completeBaseName().toStdString();
+    out["points"] = r.track.size();
+    out["waypoints"] = 0; // a roadbook keeps no GPX waypoints
+    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+    for (const WaypointMetrics &m : compute_waypoint_metrics(r.track)) {
+        nlohmann::ordered_json n;
+        n["idx"] = m.idx;
+        n["num"] = m.num;
+        n["km_prog"] = m.km_prog;
+        n["km_parz"] = m.km_parz;
+        notes.push_back(std::move(n));
+    }
+    out["notes"] = std::move(notes);
+    out["km_totali"] = total_km(r.track);
+    out["status"] = r.status.toStdString();
+    printOut(QByteArray::fromStdString(out.dump(2)) + '\n');
+    return EXIT_OK;
+}
+
+int run_pack(const QStringList &args)
+{
+    const QString command = QStringLiteral("pack");
+    QString error;
+    const auto parsed = parseArgs(args, {}, {QStringLiteral("-o")}, error);
+    if (!parsed) return usageError(command, error);
+    if (parsed->positionals.size() != 1)
+        return usageError(command, QStringLiteral("expects one roadbook JSON file"));
+    CliQuestions questions;
+    questions.out = parsed->value(QStringLiteral("-o"));
+    if (questions.out.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.zip"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
+
+    const QString doc = QFileInfo(parsed->positionals.first()).absoluteFilePath();
+    const ExportResult r = esporta_digitale(doc, questions, _search_dirs());
+    if (r.outcome != ExportResult::Outcome::Done) return reportFailure(r.title, r.text);
+    printOut((r.text + QLatin1Char('\n')).toUtf8());
+    return EXIT_OK;
+}
+
+} // namespace vexa::cli

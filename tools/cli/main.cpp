@@ -1,0 +1,93 @@
+// vexa-cli: the editor's track pipeline from the command line, for batch work and scripts.
+#include "cli_common.h"
+#include "commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+using Runner = int (*)(const QStringList &);
+
+struct Command
+{
+    const char *name;
+    const char *synopsis; // one line after the command name
+    const char *help;     // what it does, options; lines indented by the printer
+    Runner run;
+};
+
+// Add a command with one row here (and its declaration in commands.h).
+const Command COMMANDS[] = {
+    {"gpx-info", "IN.gpx [--thin] [--lang it|es|en]",
+     "Imports IN.gpx as the editor's Load GPX does and prints one JSON object:\n"
+     "source, points, waypoints (GPX waypoints), notes (idx, num, km_prog, km_parz),\n"
+     "km_totali and status (the status line the editor shows at the end).\n"
+     "--thin  thins the track with the default 5 m tolerance after the import,\n"
+     "        as answering Yes to the point reduction offer does.",
+     vexa::cli::run_gpx_info},
+    {"export-gpx", "IN.gpx [--thin] [--invert] -o OUT.gpx [--lang it|es|en]",
+     "Imports IN.gpx, optionally thins (--thin) and inverts (--invert) the track, and\n"
+     "writes it as the editor's Save track only does (GPX 1.1, one waypoint per note).\n"
+     "\".gpx\" is appended to OUT when it lacks that extension. Prints the status line\n"
+     "the editor shows after saving.",
+     vexa::cli::run_export_gpx},
+    {"gpx-to-roadbook", "IN.gpx [--thin] [--title T] -o OUT.json [--lang it|es|en]",
+     "Imports IN.gpx as the editor's Load GPX does, optionally thins it (--thin), and\n"
+     "writes the roadbook document byte for byte as Save roadbook does. The title is\n"
+     "the source name unless --title is given.",
+     vexa::cli::run_gpx_to_roadbook},
+    {"roadbook-info", "IN.json [--lang it|es|en]",
+     "Opens the roadbook document IN.json as the editor's Open does and prints the\n"
+     "same JSON object as gpx-info (source: the file name without extension; status:\n"
+     "the status line the editor shows after opening).",
+     vexa::cli::run_roadbook_info},
+    {"pack", "IN.json -o OUT.zip [--lang it|es|en]",
+     "Builds the digital export pack of the saved roadbook IN.json (regenerating an\n"
+     "existing Vexa_Reader_pack folder beside OUT.zip) and prints the report lines.",
+     vexa::cli::run_pack},
+};
+
+void printHelp()
+{
+    QByteArray out = "Usage: vexa-cli COMMAND [ARGS...]\n"
+                     "       vexa-cli --help\n\n"
+                     "Failures print the title of the box the editor would show on the first line\n"
+                     "of stderr and its text on the following lines, and exit with status 1.\n"
+                     "Usage errors exit with status 2. --lang (default en) picks the language of\n"
+                     "the catalogue texts.\n\nCommands:\n";
+    for (const Command &c : COMMANDS) {
+        out += "\n  vexa-cli " + QByteArray(c.name) + ' ' + c.synopsis + '\n';
+        for (const QByteArray &line : QByteArray(c.help).split('\n'))
+            out += "      " + line + '\n';
+    }
+    vexa::cli::printOut(out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));
+    QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) return vexa::cli::usageError({}, QStringLiteral("no command given"));
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        printHelp();
+        return vexa::cli::EXIT_OK;
+    }
+    for (const Command &c : COMMANDS) {
+        if (name == QLatin1String(c.name)) {
+            if (args.contains(QStringLiteral("--help"))) {
+                printHelp();
+                return vexa::cli::EXIT_OK;
+            }
+            return c.run(args);
+        }
+    }
+    return vexa::cli::usageError({}, QStringLiteral("unknown command %1").arg(name));
+}
