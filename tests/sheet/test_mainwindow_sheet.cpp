@@ -3,7 +3,9 @@
 #include "../app/windowfixture.h"
 #include "sheet/vectorcanvas.h"
 #include "testmain.h"
+#include "track/trackmath.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
@@ -47,6 +49,32 @@ private Q_SLOTS:
         QCOMPARE(m_w->note_v->count(), 5);
         QCOMPARE(m_w->_note_widgets_by_num.value(1)->parentWidget(), m_w->note_root);
         QVERIFY(m_w->_note_widgets_by_num.value(1)->isVisible());
+    }
+
+    // A real GPX file through the window's load: one row per note, in note order, each row
+    // at the track index of its note.
+    void gpxLoadBuildsTheSheet()
+    {
+        const QString gpx =
+            test::sharedDir() +
+            QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx");
+        QVERIFY(QFile::exists(gpx));
+        m_w->file_modificato_flag = false;
+        m_dialogs->answer(gpx);
+        m_dialogs->answerButton(QMessageBox::No); // no thinning
+        m_w->carica_gpx();
+        QApplication::processEvents();
+        const int notes = count_notes(m_w->database_traccia);
+        QVERIFY(notes >= 2);
+        QCOMPARE(m_w->_note_widgets_by_num.size(), notes);
+        const QList<int> wps = waypoint_indices(m_w->database_traccia);
+        for (int n = 1; n <= notes; ++n) {
+            QCOMPARE(m_w->_note_idx_by_num.value(n), wps[n - 1]);
+            QCOMPARE(m_w->_note_widgets_by_num.value(n)->box_num->text(), QString::number(n));
+        }
+        QCOMPARE(m_w->_note_widgets_by_num.value(notes)->cap_small->text(), QStringLiteral("--º"));
+        if (qEnvironmentVariableIsSet("VEXA_SHEET_SHOT"))
+            m_w->grab().save(qEnvironmentVariable("VEXA_SHEET_SHOT"));
     }
 
     void statusAndSelectionThroughTheWindow()
