@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheet/sheet.h"
 #include "track/trackpoint.h"
 
 #include <QHash>
@@ -134,12 +135,15 @@ public:
     QString startup_error;
 
     // ---- Sheet selection
-    std::optional<int> _selected_vector_num;
-    std::optional<int> _selected_bivio;
-    std::optional<int> _recent_note_num;
-    std::optional<int> _current_note_num;
-    QMap<int, QWidget *> _note_widgets_by_num; // note number → row
-    QMap<int, int> _note_idx_by_num;           // note number → track index
+    // The roadbook sheet (rows, selections, caption editing) over database_traccia; the
+    // fields below are its own, under the window's names.
+    std::unique_ptr<Sheet> sheet = std::make_unique<Sheet>(database_traccia);
+    std::optional<int> &_selected_vector_num = sheet->_selected_vector_num;
+    std::optional<int> &_selected_bivio = sheet->_selected_bivio;
+    std::optional<int> &_recent_note_num = sheet->_recent_note_num;
+    std::optional<int> &_current_note_num = sheet->_current_note_num;
+    QMap<int, NoteRow *> &_note_widgets_by_num = sheet->_note_widgets_by_num; // note number → row
+    QMap<int, int> &_note_idx_by_num = sheet->_note_idx_by_num;               // note number → track index
 
     // ---- Voice-note player state
     QPointer<QWidget> _audio_panel;
@@ -296,9 +300,20 @@ public:
 
     // ---- Sheet
     void _connect_sheet();
+    // Gives the sheet the note list once the widgets exist (done by the first rebuild).
+    void _attach_sheet();
     void rebuild_notes_from_db();
     void _refresh_notes(std::optional<int> idx = std::nullopt);
     void highlight_note_by_selected_point();
+    void _ensure_note_visible(int num, bool highlight = true);
+    void _clear_note_selection();
+    void clear_vector_selection();
+    void clear_bivio_selection();
+    void _refresh_rows_from_idx(int idx);
+    void _propagate_in_from(int idx);
+    void apply_road_type_out(const RoadStyle &style);
+    void _save_icons_for_note(int num, const QList<IconRecord> &icons);
+    void _start_edit_text(int num);
     // Application-wide presses over the sheet; true when the event was consumed.
     bool _sheet_event_filter(QObject *watched, QEvent *event);
     // Command bar (filled into buttons_row, then bar_buttons).

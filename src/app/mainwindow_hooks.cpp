@@ -8,14 +8,6 @@ namespace vexa {
 
 // ==== Sheet ====
 
-void MainWindow::_connect_sheet() {}
-void MainWindow::rebuild_notes_from_db() {}
-void MainWindow::_refresh_notes(std::optional<int>) {}
-void MainWindow::highlight_note_by_selected_point() {}
-bool MainWindow::_sheet_event_filter(QObject *, QEvent *)
-{
-    return false;
-}
 void MainWindow::_make_toolbar_from_config(QHBoxLayout *) {}
 void MainWindow::_load_tab_icons(QChar) {}
 void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}

@@ -1,0 +1,227 @@
+#include "sheet/noterow.h"
+
+#include "sheet/sheetformat.h"
+#include "sheet/vectorcanvas.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexa {
+
+namespace {
+
+const QString kRowInitial = QStringLiteral("#note-row { border-bottom: 1px solid #bdbdbd; }");
+const QString kRowNormal = QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }");
+const QString kRowSelected =
+    QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }");
+const QString kNumNormal =
+    QStringLiteral("QLabel { border:1px solid #444; border-radius:4px; padding:2px 6px; }");
+const QString kNumRecent = QStringLiteral("QLabel { border:2px solid #ff9800; border-radius:4px; "
+                                          "padding:2px 6px; background:#fff3e0; color:#e65100; }");
+const QString kColShort = QStringLiteral("background:#e3f2fd;");
+const QString kColPlain = QStringLiteral("background:transparent;");
+
+QFont rowFont(int pointSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont f; // the toolkit's default family
+    f.setPointSize(pointSize);
+    f.setWeight(weight);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QFrame *line(QWidget *parent, bool vertical, const QString &style)
+{
+    auto *f = new QFrame(parent);
+    if (vertical)
+        f->setFixedWidth(1);
+    else
+        f->setFixedHeight(1);
+    f->setStyleSheet(style);
+    return f;
+}
+
+} // namespace
+
+NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts, const NoteSizes &sizes,
+                 ClickHandler on_click_column_A, QWidget *parent)
+    : QFrame(parent), m_num(num), m_textMaxLen(fonts.text_max_len), m_onClick(std::move(on_click_column_A))
+{
+    setObjectName(QStringLiteral("note-row"));
+    setFrameShape(QFrame::NoFrame);
+    setFixedHeight(sizes.note_h);
+    setStyleSheet(kRowInitial);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 1);
+    row->setSpacing(0);
+
+    // Column A: distances and number; a press anywhere on it selects the note on the map.
+    colA = new QFrame(this);
+    colA->setObjectName(QStringLiteral("col-a"));
+    colA->setFixedWidth(120);
+    colA->setStyleSheet(kColPlain);
+    colA->installEventFilter(this);
+    auto *a = new QVBoxLayout(colA);
+    a->setContentsMargins(8, 6, 8, 6);
+    a->setSpacing(0);
+    lbl_prog = new QLabel(fixed_text(km_prog, 2), colA);
+    lbl_prog->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbl_prog->setFont(rowFont(fonts.prog, QFont::Bold));
+    a->addWidget(lbl_prog, 1);
+    auto *bottomA = new QHBoxLayout;
+    bottomA->setSpacing(6);
+    lbl_parz = new QLabel(fixed_text(km_parz, 2), colA);
+    lbl_parz->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    lbl_parz->setFont(rowFont(fonts.parz));
+    bottomA->addWidget(lbl_parz, 1);
+    box_num = new QLabel(QString::number(num), colA);
+    box_num->setAlignment(Qt::AlignCenter);
+    box_num->setFont(rowFont(fonts.num, QFont::DemiBold));
+    box_num->setFixedWidth(54);
+    box_num->setStyleSheet(kNumNormal);
+    bottomA->addWidget(box_num);
+    a->addLayout(bottomA);
+    row->addWidget(colA);
+
+    sep1 = line(this, true, QStringLiteral("background:#dddddd;"));
+    row->addWidget(sep1);
+    canvasB = new VectorCanvas(this);
+    canvasB->setFixedWidth(220);
+    row->addWidget(canvasB);
+    sep2 = line(this, true, QStringLiteral("background:#dddddd;"));
+    row->addWidget(sep2);
+
+    // Column C: header CAP, caption, rule, small CAP and coordinates.
+    colC = new QFrame(this);
+    colC->setStyleSheet(QStringLiteral("background:transparent;"));
+    colC->setMinimumWidth(260);
+    auto *c = new QVBoxLayout(colC);
+    c->setContentsMargins(10, 6, 10, 6);
+    c->setSpacing(4);
+    cap_slot = new QFrame(colC);
+    cap_slot->setFixedHeight(fonts.cap_hdr_h); // kept when the header is hidden
+    cap_slot->setStyleSheet(QStringLiteral("background:transparent; margin:0px; padding:0px;"));
+    auto *slot = new QHBoxLayout(cap_slot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    cap_hdr = new QLabel(cap_slot);
+    cap_hdr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cap_hdr->setStyleSheet(QStringLiteral("color:#e60000;"));
+    cap_hdr->setFont(
+        rowFont(std::max(8, int(round_half_even(fonts.prog * fonts.cap_hdr_scale))), QFont::Bold));
+    cap_hdr->hide();
+    slot->addWidget(cap_hdr);
+    c->addWidget(cap_slot);
+
+    desc_edit = new QTextEdit(colC);
+    desc_edit->setObjectName(QStringLiteral("DescEdit"));
+    desc_edit->setAcceptRichText(false);
+    desc_edit->setReadOnly(true);
+    desc_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    desc_edit->setLineWrapMode(QTextEdit::WidgetWidth);
+    desc_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desc_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desc_edit->setFrameShape(QFrame::NoFrame);
+    QTextOption option = desc_edit->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter); // kept by every setPlainText
+    desc_edit->document()->setDefaultTextOption(option);
+    const QFont textFont = rowFont(std::max(8, fonts.parz - 2));
+    desc_edit->setFont(textFont);
+    desc_edit->document()->setDefaultFont(textFont);
+    desc_edit->setFixedHeight(std::max(fonts.text_min_h, 2 * QFontMetrics(textFont).lineSpacing() + 8));
+    connect(desc_edit, &QTextEdit::textChanged, this, &NoteRow::limitText);
+    c->addWidget(desc_edit);
+
+    c->addWidget(line(colC, false, QStringLiteral("background:#222;")));
+    auto *bottomC = new QHBoxLayout;
+    bottomC->setSpacing(12);
+    cap_small = new QLabel(QStringLiteral("60") + QChar(0x00BA), colC);
+    cap_small->setFont(rowFont(std::max(9, fonts.cap_btm - 3)));
+    bottomC->addWidget(cap_small);
+    bottomC->addStretch(1);
+    coord_lbl = new QLabel(coordinates_placeholder(), colC);
+    coord_lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    coord_lbl->setFont(rowFont(std::max(9, fonts.coord_btm - 4)));
+    bottomC->addWidget(coord_lbl);
+    c->addLayout(bottomC);
+    row->addWidget(colC, 1);
+}
+
+void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &caption)
+{
+    m_num = num;
+    lbl_prog->setText(fixed_text(km_prog, 2));
+    lbl_parz->setText(fixed_text(km_parz, 2));
+    box_num->setText(QString::number(num));
+    m_selected = false;
+    if (styleSheet() != kRowInitial) setStyleSheet(kRowInitial);
+    set_recent(false);
+    set_short(false);
+    desc_edit->clearFocus();
+    desc_edit->setReadOnly(true);
+    const QString shown = one_line_text(caption, m_textMaxLen, true);
+    if (desc_edit->toPlainText() != shown) {
+        const QSignalBlocker quiet(desc_edit);
+        desc_edit->setPlainText(shown);
+    } else {
+        // As after setPlainText: nothing typed for the previous note can be undone into this one.
+        desc_edit->document()->clearUndoRedoStacks();
+        desc_edit->moveCursor(QTextCursor::Start);
+    }
+    canvasB->clearFocus();
+    canvasB->reset();
+}
+
+// Style sheets are set only on a change: each set re-polishes the widget and its children.
+void NoteRow::set_selected(bool on)
+{
+    const QString &sheet = on ? kRowSelected : kRowNormal;
+    m_selected = on;
+    if (styleSheet() != sheet) setStyleSheet(sheet);
+}
+
+void NoteRow::set_recent(bool on)
+{
+    const QString &sheet = on ? kNumRecent : kNumNormal;
+    m_recent = on;
+    if (box_num->styleSheet() != sheet) box_num->setStyleSheet(sheet);
+}
+
+void NoteRow::set_short(bool on)
+{
+    const QString &sheet = on ? kColShort : kColPlain;
+    m_short = on;
+    if (colA->styleSheet() != sheet) colA->setStyleSheet(sheet);
+}
+
+bool NoteRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == colA && event->type() == QEvent::MouseButtonPress && m_onClick) m_onClick(m_num);
+    return QFrame::eventFilter(watched, event);
+}
+
+void NoteRow::limitText()
+{
+    const QString current = desc_edit->toPlainText();
+    const QString limited = one_line_text(current, m_textMaxLen, true);
+    if (limited == current) return;
+    const int pos = desc_edit->textCursor().position();
+    {
+        const QSignalBlocker quiet(desc_edit);
+        desc_edit->setPlainText(limited);
+    }
+    QTextCursor cursor = desc_edit->textCursor();
+    cursor.setPosition(pos <= limited.size() ? pos : int(limited.size()));
+    desc_edit->setTextCursor(cursor);
+}
+
+} // namespace vexa

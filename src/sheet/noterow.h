@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+class QTextEdit;
+
+namespace vexa {
+
+class VectorCanvas;
+
+// Font sizes and text limits the window gives every row (pt unless said).
+struct NoteFonts
+{
+    int prog = 28;      // cumulative distance, bold; base of the header CAP
+    int parz = 20;      // partial distance; the note text uses it minus 2
+    int num = 18;       // note number, demi-bold
+    int cap_btm = 14;   // small bottom CAP uses it minus 3, at least 9
+    int coord_btm = 14; // coordinates use it minus 4, at least 9
+    double cap_hdr_scale = 0.7;
+    int cap_hdr_h = 32;    // px, height of the header CAP slot
+    int text_min_h = 72;   // px, least height of the note text editor
+    int text_max_len = 50; // characters
+};
+
+// Sizes in px. The column widths are carried but the row's own widths decide (120 and 220).
+struct NoteSizes
+{
+    int note_h = 160;
+    int col_a_w = 140;
+    int col_b_w = 260;
+};
+
+// One note of the roadbook sheet: column A (distances, number), column B (tulip diagram),
+// column C (header CAP, text, small bottom CAP, coordinates).
+class NoteRow : public QFrame
+{
+    Q_OBJECT
+public:
+    using ClickHandler = std::function<void(int)>;
+
+    NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts, const NoteSizes &sizes,
+            ClickHandler on_click_column_A, QWidget *parent = nullptr);
+
+    // Gives a built row another note, as the sheet's rebuild reuses rows (building them is
+    // costly): numbers, plain looks, the caption shown as the limiter shows it (an editor
+    // already showing it is not laid out again), read-only, a canvas in its initial state.
+    // The header CAP, the bottom texts and the canvas data are the caller's to set next.
+    void reuse(int num, double km_prog, double km_parz, const QString &caption);
+
+    void set_selected(bool on);
+    void set_recent(bool on);
+    void set_short(bool on);
+    bool is_selected() const { return m_selected; }
+    bool is_recent() const { return m_recent; }
+    bool is_short() const { return m_short; }
+
+    int num() const { return m_num; }
+    int text_max_len() const { return m_textMaxLen; }
+
+    QFrame *colA = nullptr;
+    QLabel *lbl_prog = nullptr;
+    QLabel *lbl_parz = nullptr;
+    QLabel *box_num = nullptr;
+    QFrame *sep1 = nullptr;
+    VectorCanvas *canvasB = nullptr;
+    QFrame *sep2 = nullptr;
+    QFrame *colC = nullptr;
+    QFrame *cap_slot = nullptr;
+    QLabel *cap_hdr = nullptr;
+    QTextEdit *desc_edit = nullptr;
+    QLabel *cap_small = nullptr;
+    QLabel *coord_lbl = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Line breaks to spaces, capitals, at most text_max_len characters; no change notice.
+    void limitText();
+
+    int m_num;
+    int m_textMaxLen;
+    ClickHandler m_onClick;
+    bool m_selected = false;
+    bool m_recent = false;
+    bool m_short = false;
+};
+
+} // namespace vexa

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "sheet/noterow.h"
+#include "sheet/roadtypes.h"
+#include "track/trackpoint.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QTextEdit;
+class QVBoxLayout;
+class QWidget;
+
+namespace vexa {
+
+class MapPage;
+class VectorCanvas;
+
+// The roadbook sheet: one NoteRow per note of the track, in track order, inside the window's
+// note list, and the selections the command bar acts on. The rows show the track's records and
+// write back through the named operations below; every edit emits modified().
+class Sheet : public QObject
+{
+    Q_OBJECT
+public:
+    // note_root is the scroll area's content widget and note_v its layout; the sheet owns
+    // only the rows it puts there.
+    Sheet(Track &track, QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll,
+          QObject *parent = nullptr);
+    // A sheet whose note list is given later (the window builds its widgets after its fields).
+    explicit Sheet(Track &track, QObject *parent = nullptr);
+    void attach(QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_scroll);
+    bool attached() const;
+    ~Sheet() override;
+
+    // The map page the selection follows; null: no page (the highlight step does nothing).
+    void set_map_page(MapPage *page) { m_page = page; }
+    // New fonts or sizes take effect at the next rebuild, with rows built afresh.
+    void set_fonts(const NoteFonts &fonts)
+    {
+        m_fonts = fonts;
+        m_rows.clear();
+    }
+    void set_sizes(const NoteSizes &sizes)
+    {
+        m_sizes = sizes;
+        m_rows.clear();
+    }
+    const NoteFonts &fonts() const { return m_fonts; }
+    // While it answers true (a point is being moved on the map) the highlight step is idle.
+    void set_move_mode_probe(std::function<bool()> probe) { m_moveModeActive = std::move(probe); }
+    // The road type last applied through the command bar; stored numbers that are no road
+    // type are drawn with it.
+    void set_current_pen_style(const RoadStyle &style) { m_penStyle = style; }
+    const RoadStyle &current_pen_style() const { return m_penStyle; }
+
+    // Rebuild and refresh
+    void rebuild_notes_from_db();
+    void _refresh_notes(std::optional<int> idx = std::nullopt);
+    void _refresh_rows_from_idx(int idx);
+    void _propagate_in_from(int idx);
+
+    // Selection and map sync
+    void on_click_column_A(int num);
+    void highlight_note_by_selected_point();
+    void _ensure_note_visible(int num, bool highlight = true);
+    void _clear_note_selection();
+    void on_click_vector_out(int num);
+    void on_click_bivio(int num);
+    void on_blank_canvas_click();
+    void clear_vector_selection();
+    void clear_bivio_selection();
+    // The press part of the window's application-wide filter: a press inside `right` (the
+    // right-hand panel) clears the OUT and junction selections, except on tool buttons (the
+    // commands act on the selection) and on tulip canvases (they keep their own).
+    void handle_press(QObject *receiver, QWidget *right);
+
+    // Gives the selected OUT vector road type `style` (a row of road_types()), the IN of the
+    // point after it too, and carries it along the following notes.
+    void apply_road_type_out(const RoadStyle &style);
+
+    // Note edits reported by the canvases
+    void on_bivio_changed(int num, const Junction &junction);
+    void _save_icons_for_note(int num, const QList<IconRecord> &icons);
+
+    // Note text
+    void _start_edit_text(int num);
+    void _commit_note_text(int num);
+    void _fit_two_lines(QTextEdit *editor);
+
+    NoteRow *row(int num) const { return _note_widgets_by_num.value(num, nullptr); }
+    VectorCanvas *canvas(int num) const;
+    std::optional<int> track_index(int num) const;
+
+    // Selection numbers; they survive rebuilds, the rows' marks do not.
+    std::optional<int> _current_note_num;
+    std::optional<int> _recent_note_num;
+    std::optional<int> _selected_vector_num;
+    std::optional<int> _selected_bivio;
+    // Registries, refilled in note order at every rebuild.
+    QMap<int, NoteRow *> _note_widgets_by_num;
+    QMap<int, int> _note_idx_by_num;
+
+Q_SIGNALS:
+    // A status line text; timeoutMs 0 keeps it until replaced.
+    void statusMessage(const QString &text, int timeoutMs);
+    // A note or the track was edited (the window sets its modified flag).
+    void modified();
+
+private:
+    void clearRows();
+    NoteRow *createRow(int num, double km_prog, double km_parz);
+    // Shows note `num` (track index idx) in a new row, or in a reused one after resetting it.
+    void fillRow(NoteRow *row, bool reused, int num, double km_prog, double km_parz, int idx);
+    void setCanvasBearings(VectorCanvas *canvas, int idx) const;
+    void dropTextWatchers();
+
+    Track &m_track;
+    QPointer<QWidget> m_noteRoot;
+    QPointer<QVBoxLayout> m_noteV;
+    QPointer<QScrollArea> m_noteScroll;
+    MapPage *m_page = nullptr;
+    NoteFonts m_fonts;
+    NoteSizes m_sizes;
+    RoadStyle m_penStyle = road_types().first();
+    std::function<bool()> m_moveModeActive;
+    // The rows in sheet order; reused by the next rebuild.
+    QList<QPointer<NoteRow>> m_rows;
+    // False while a rebuild puts a stored caption in (no two-line fit then).
+    bool m_fitting = true;
+    // One per started edit; each detaches itself when the focus leaves its editor.
+    QList<std::shared_ptr<QMetaObject::Connection>> m_textWatchers;
+};
+
+} // namespace vexa

@@ -1,0 +1,93 @@
+// Sheet: writing a note's caption. Captions are one line of capitals, at most text_max_len
+// characters and never more than the editor's two visible lines.
+#include "sheet/sheet.h"
+
+#include "sheet/sheetformat.h"
+
+#include <QApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace vexa {
+
+namespace {
+
+void setTextQuietly(QTextEdit *editor, const QString &text)
+{
+    const QSignalBlocker quiet(editor);
+    editor->setPlainText(text);
+}
+
+// Height the caption takes when laid out at the width the user sees.
+double laidOutHeight(QTextEdit *editor)
+{
+    QTextDocument *doc = editor->document();
+    doc->setTextWidth(editor->viewport()->width());
+    return doc->size().height();
+}
+
+QString dropLastCharacter(QString text)
+{
+    int n = 1;
+    if (text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() &&
+        text.at(text.size() - 2).isHighSurrogate())
+        n = 2;
+    text.chop(n);
+    return text;
+}
+
+} // namespace
+
+void Sheet::_start_edit_text(int num)
+{
+    NoteRow *r = row(num);
+    if (!r) return;
+    QTextEdit *editor = r->desc_edit;
+    editor->setReadOnly(false);
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+
+    auto watcher = std::make_shared<QMetaObject::Connection>();
+    QPointer<QTextEdit> watched(editor);
+    *watcher = connect(qApp, &QApplication::focusChanged, this,
+                       [this, num, watched, watcher](QWidget *old, QWidget *now) {
+                           if (!watched || old != watched.data() || now == watched.data()) return;
+                           QObject::disconnect(*watcher);
+                           m_textWatchers.removeOne(watcher);
+                           _commit_note_text(num);
+                       });
+    m_textWatchers.append(watcher);
+}
+
+void Sheet::_fit_two_lines(QTextEdit *editor)
+{
+    if (!editor || !m_fitting) return;
+    const QString current = editor->toPlainText();
+    QString text = one_line_text(current, m_fonts.text_max_len, false);
+    if (text != current) setTextQuietly(editor, text);
+    // Only a shown editor has the width the two lines are measured at.
+    const int room = editor->viewport()->height();
+    while (editor->isVisible() && !text.isEmpty() && laidOutHeight(editor) > room) {
+        text = dropLastCharacter(text);
+        setTextQuietly(editor, text);
+    }
+    editor->moveCursor(QTextCursor::End);
+}
+
+void Sheet::_commit_note_text(int num)
+{
+    NoteRow *r = row(num);
+    if (!r) return;
+    QTextEdit *editor = r->desc_edit;
+    const QString flat = one_line_text(editor->toPlainText(), -1, false);
+    const QString text = one_line_text(flat, m_fonts.text_max_len, false);
+    if (text != flat) setTextQuietly(editor, text);
+    if (const std::optional<int> idx = track_index(num); idx && *idx < m_track.size())
+        m_track[*idx].note().testo = text;
+    editor->setReadOnly(true);
+    editor->clearFocus();
+    Q_EMIT modified();
+}
+
+} // namespace vexa

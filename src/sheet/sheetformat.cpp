@@ -1,0 +1,64 @@
+#include "sheet/sheetformat.h"
+
+#include <cmath>
+
+namespace vexa {
+
+double round_half_even(double value)
+{
+    if (!std::isfinite(value)) return value;
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    if (diff < 0.5) return floor;
+    if (diff > 0.5) return floor + 1.0;
+    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+QString fixed_text(double value, int decimals)
+{
+    // QString::number formats in the C locale: a point in every system locale.
+    return QString::number(value, 'f', decimals);
+}
+
+QString heading_text(double degrees)
+{
+    return QString::number(qint64(round_half_even(degrees))) + QChar(0x00BA);
+}
+
+QString cap_header_text(double cap_hdr, std::optional<double> cap_km)
+{
+    QString text = QStringLiteral("CAP ") + heading_text(cap_hdr);
+    if (cap_km) text += QStringLiteral("  km ") + fixed_text(*cap_km, 2);
+    return text;
+}
+
+QString coordinates_placeholder()
+{
+    return QString(QChar(0x2014)) + QStringLiteral("    ") + QChar(0x2014);
+}
+
+QString coordinates_text(double lat, double lon)
+{
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return coordinates_placeholder();
+    return fixed_text(lat, 6) + QChar(0x00BA) + QStringLiteral("    ") + fixed_text(lon, 6) + QChar(0x00BA);
+}
+
+QString one_line_text(const QString &text, int max_len, bool upper)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : s) {
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
+    }
+    if (upper) s = s.toUpper();
+    if (max_len < 0) return s;
+    int units = 0;
+    for (int points = 0; units < s.size() && points < max_len; ++points)
+        units += (s.at(units).isHighSurrogate() && units + 1 < s.size() && s.at(units + 1).isLowSurrogate())
+                     ? 2
+                     : 1;
+    s.truncate(units);
+    return s;
+}
+
+} // namespace vexa
