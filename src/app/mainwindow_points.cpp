@@ -20,6 +20,8 @@ void MainWindow::_connect_points()
     };
     for (const auto &[action, slot] : entries)
         if (action) connect(action, &QAction::triggered, this, slot);
+    // The sheet's selection watch stands still while a point is being moved.
+    sheet->set_move_mode_probe([this] { return _move_mode_active(); });
 }
 
 void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
@@ -46,7 +48,7 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
         _current_note_num = noteNumber;
     });
     connect(point_commands, &PointCommands::vectorSelectionClearRequested, this,
-            [this] { _selected_vector_num.reset(); });
+            &MainWindow::clear_vector_selection);
 }
 
 void MainWindow::aggiungi_waypoint()

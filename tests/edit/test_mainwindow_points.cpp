@@ -47,8 +47,10 @@ private Q_SLOTS:
         auto w = window(dialogs, page, QStringLiteral("n p p n"));
         QVERIFY(w->act_aggiungi_waypoint->isEnabled());
         QVERIFY(!w->act_wp_to_tp->isEnabled()); // two notes only
+        w->_selected_vector_num = 1;
         page.selections << 2;
         w->act_aggiungi_waypoint->trigger();
+        QVERIFY(!w->_selected_vector_num); // the tulip OUT selection is dropped first
         page.deliver();
         QVERIFY(w->file_modificato_flag);
         QCOMPARE(w->note_totali, 3);
