@@ -32,20 +32,19 @@ void MainWindow::_load_map_page()
 void MainWindow::_connect_map()
 {
     connect(act_mapbox_token, &QAction::triggered, this, [this] { configura_token_mapbox(); });
-    connect(act_toggle_etichetta, &QAction::triggered, this, [this](bool checked) { toggle_etichetta(checked); });
+    connect(act_toggle_etichetta, &QAction::triggered, this,
+            [this](bool checked) { toggle_etichetta(checked); });
     connect(act_map_outdoor, &QAction::triggered, this, [this] { mappa_outdoor(); });
 }
 
 void MainWindow::invia_traccia_a_mappa()
 {
-    if (_map_bridge)
-        _map_bridge->invia_traccia_a_mappa(database_traccia, wpt_audio, wpt_audio_non_collocati);
+    if (_map_bridge) _map_bridge->invia_traccia_a_mappa(database_traccia, wpt_audio, wpt_audio_non_collocati);
 }
 
 void MainWindow::_recentre_map()
 {
-    if (_map_bridge)
-        _map_bridge->recenter();
+    if (_map_bridge) _map_bridge->recenter();
 }
 
 void MainWindow::_get_selected_index_from_map(std::function<void(const QVariant &)> cb, int retries,
@@ -61,8 +60,7 @@ void MainWindow::_get_selected_index_from_map(std::function<void(const QVariant 
 bool MainWindow::_richiedi_token_mapbox()
 {
     const std::optional<QString> token = MapTokenDialog(dialogs(), this)._richiedi_token_mapbox();
-    if (token)
-        mapbox_token = *token;
+    if (token) mapbox_token = *token;
     return token.has_value();
 }
 
@@ -76,8 +74,7 @@ void MainWindow::configura_token_mapbox()
 
 void MainWindow::toggle_etichetta(bool checked)
 {
-    if (_map_bridge)
-        _map_bridge->toggle_etichetta(checked);
+    if (_map_bridge) _map_bridge->toggle_etichetta(checked);
 }
 
 void MainWindow::mappa_outdoor()

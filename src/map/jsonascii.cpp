@@ -23,8 +23,7 @@ void appendEscape(std::string &out, char16_t u)
     out += HEX[u & 0xF];
 }
 
-template <typename Int>
-void appendInteger(std::string &out, Int v)
+template <typename Int> void appendInteger(std::string &out, Int v)
 {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -52,16 +51,32 @@ void appendJsonAsciiString(std::string &out, const QString &s)
     for (; p != end; ++p) {
         const char16_t u = *p;
         switch (u) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        case u'\b': out += "\\b"; break;
-        case u'\f': out += "\\f"; break;
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
         case u'<':
         case u'>':
-        case u'&': appendEscape(out, u); break;
+        case u'&':
+            appendEscape(out, u);
+            break;
         default:
             // UTF-16 units beyond ASCII are escaped one by one, so astral characters come
             // out as the surrogate pair JSON expects.
@@ -81,25 +96,34 @@ void appendJsonAsciiValue(std::string &out, const QVariant &v)
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool: out += v.toBool() ? "true" : "false"; return;
+    case QMetaType::Bool:
+        out += v.toBool() ? "true" : "false";
+        return;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
-    case QMetaType::LongLong: appendInteger(out, v.toLongLong()); return;
+    case QMetaType::LongLong:
+        appendInteger(out, v.toLongLong());
+        return;
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: appendInteger(out, v.toULongLong()); return;
+    case QMetaType::ULongLong:
+        appendInteger(out, v.toULongLong());
+        return;
     case QMetaType::Double:
-    case QMetaType::Float: appendJsonNumber(out, v.toDouble()); return;
-    case QMetaType::QString: appendJsonAsciiString(out, v.toString()); return;
+    case QMetaType::Float:
+        appendJsonNumber(out, v.toDouble());
+        return;
+    case QMetaType::QString:
+        appendJsonAsciiString(out, v.toString());
+        return;
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         out += '[';
         bool first = true;
         for (const QVariant &e : v.toList()) {
-            if (!first)
-                out += ',';
+            if (!first) out += ',';
             first = false;
             appendJsonAsciiValue(out, e);
         }
@@ -112,8 +136,7 @@ void appendJsonAsciiValue(std::string &out, const QVariant &v)
         out += '{';
         bool first = true;
         for (auto it = m.cbegin(); it != m.cend(); ++it) {
-            if (!first)
-                out += ',';
+            if (!first) out += ',';
             first = false;
             appendJsonAsciiString(out, it.key());
             out += ':';
@@ -131,7 +154,9 @@ void appendJsonAsciiValue(std::string &out, const QVariant &v)
     case QMetaType::QJsonArray:
         appendJsonAsciiValue(out, v.toJsonArray().toVariantList());
         return;
-    default: appendJsonAsciiString(out, v.toString()); return;
+    default:
+        appendJsonAsciiString(out, v.toString());
+        return;
     }
 }
 

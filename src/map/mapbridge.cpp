@@ -53,8 +53,10 @@ bool isNumber(const QVariant &v)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float: return std::isfinite(v.toDouble());
-    default: return false;
+    case QMetaType::Float:
+        return std::isfinite(v.toDouble());
+    default:
+        return false;
     }
 }
 
@@ -112,8 +114,7 @@ std::optional<QString> MapBridge::loadPage()
 void MapBridge::onLoadFinished(bool ok)
 {
     m_loaded = ok;
-    if (ok)
-        sendAudioIcon();
+    if (ok) sendAudioIcon();
     Q_EMIT pageLoaded(ok);
 }
 
@@ -126,7 +127,8 @@ void MapBridge::sendAudioIcon()
         std::fflush(stdout);
         return;
     }
-    const QString url = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(file.readAll().toBase64());
+    const QString url =
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(file.readAll().toBase64());
     run(QStringLiteral("window.setAudioWptIcon(") + jsonAsciiString(url) + QLatin1Char(')'));
 }
 
@@ -134,8 +136,7 @@ void MapBridge::call(const QString &function, const QJsonArray &args, Callback d
 {
     static const QRegularExpression name(QStringLiteral("\\A[A-Za-z_$][A-Za-z0-9_$]*\\z"));
     if (!name.match(function).hasMatch()) {
-        if (done)
-            QTimer::singleShot(0, this, [done] { done(QVariant()); });
+        if (done) QTimer::singleShot(0, this, [done] { done(QVariant()); });
         return;
     }
     // A missing function or a page error answers null: the page may lack any of them.
@@ -149,8 +150,7 @@ void MapBridge::call(const QString &function, const QJsonArray &args, Callback d
 void MapBridge::run(const QString &script, Callback done)
 {
     if (!m_view) {
-        if (done)
-            QTimer::singleShot(0, this, [done] { done(QVariant()); });
+        if (done) QTimer::singleShot(0, this, [done] { done(QVariant()); });
         return;
     }
     if (!done) {
@@ -159,8 +159,7 @@ void MapBridge::run(const QString &script, Callback done)
     }
     QPointer<MapBridge> self(this);
     m_view->page()->runJavaScript(script, [self, done](const QVariant &result) {
-        if (self)
-            done(result);
+        if (self) done(result);
     });
 }
 
@@ -201,10 +200,8 @@ void MapBridge::selectedIndex(std::function<void(std::optional<int>)> done)
 void MapBridge::invia_traccia_a_mappa(const Track &track, const VoiceNoteRecords &wpt_audio,
                                       const VoiceNoteRecords &wpt_audio_non_collocati)
 {
-    if (m_beforeTrackSent)
-        m_beforeTrackSent();
-    if (track.isEmpty())
-        return;
+    if (m_beforeTrackSent) m_beforeTrackSent();
+    if (track.isEmpty()) return;
     run(QStringLiteral("window.loadTrack(") + build_track_payload(track, wpt_audio, wpt_audio_non_collocati) +
         QLatin1Char(')'));
     Q_EMIT trackSent();
@@ -217,17 +214,17 @@ void MapBridge::recenter()
 
 bool MapBridge::_richiedi_token_mapbox()
 {
-    const std::optional<QString> token = MapTokenDialog(m_dialogs, m_dialogParent, m_settingsFile)._richiedi_token_mapbox();
-    if (token)
-        m_mapboxToken = *token;
+    const std::optional<QString> token =
+        MapTokenDialog(m_dialogs, m_dialogParent, m_settingsFile)._richiedi_token_mapbox();
+    if (token) m_mapboxToken = *token;
     return token.has_value();
 }
 
 void MapBridge::configura_token_mapbox()
 {
-    const std::optional<QString> token = MapTokenDialog(m_dialogs, m_dialogParent, m_settingsFile).configura_token_mapbox();
-    if (token)
-        m_mapboxToken = *token;
+    const std::optional<QString> token =
+        MapTokenDialog(m_dialogs, m_dialogParent, m_settingsFile).configura_token_mapbox();
+    if (token) m_mapboxToken = *token;
 }
 
 void MapBridge::toggle_etichetta(bool checked)

@@ -29,12 +29,10 @@ QString normalizza_token_mapbox(const QString &token)
     while (e > b && isQuote(s.at(e - 1)))
         --e;
     s = s.mid(b, e - b).trimmed();
-    if (s.isEmpty())
-        return s;
+    if (s.isEmpty()) return s;
     // Public tokens only: a secret token ("sk." prefix) must never reach a page.
     static const QRegularExpression form(QStringLiteral("\\Apk\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\z"));
-    if (!form.match(s).hasMatch())
-        throw MapTokenError("Invalid public Mapbox token format");
+    if (!form.match(s).hasMatch()) throw MapTokenError("Invalid public Mapbox token format");
     return s;
 }
 
@@ -57,8 +55,7 @@ QString token_mapbox_effettivo(const QString &personale)
 {
     try {
         const QString t = normalizza_token_mapbox(personale);
-        if (!t.isEmpty())
-            return t;
+        if (!t.isEmpty()) return t;
     } catch (const MapTokenError &) {
     }
     return default_mapbox_token();

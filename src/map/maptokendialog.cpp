@@ -15,8 +15,7 @@ MapTokenDialog::MapTokenDialog(Dialogs &dialogs, QWidget *parent, QString settin
 
 std::unique_ptr<QSettings> MapTokenDialog::openSettings(const QString &settingsFile)
 {
-    if (!settingsFile.isEmpty())
-        return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+    if (!settingsFile.isEmpty()) return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
     return std::make_unique<QSettings>(QStringLiteral("Dunel"), QStringLiteral("VexaEditor"));
 }
 
@@ -34,8 +33,7 @@ std::optional<QString> MapTokenDialog::_richiedi_token_mapbox()
     for (;;) {
         const std::optional<QString> input =
             m_dialogs.text(m_parent, title, t(QStringLiteral("mapbox.prompt")), QLineEdit::Normal, proposal);
-        if (!input)
-            return std::nullopt;
+        if (!input) return std::nullopt;
         QString token;
         try {
             token = normalizza_token_mapbox(*input);

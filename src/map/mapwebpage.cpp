@@ -14,8 +14,7 @@ QString MapWebPage::masked(const QString &text) const
     static const QRegularExpression query(QStringLiteral("(access_token=)[^&\\s\"']*"));
     QString out = text;
     out.replace(query, QStringLiteral("\\1***"));
-    if (!m_secret.isEmpty())
-        out.replace(m_secret, QStringLiteral("***"));
+    if (!m_secret.isEmpty()) out.replace(m_secret, QStringLiteral("***"));
     return out;
 }
 
@@ -31,8 +30,7 @@ void MapWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, c
 bool MapWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (type == NavigationTypeLinkClicked) {
-        if (url.scheme() == QLatin1String("https"))
-            QDesktopServices::openUrl(url);
+        if (url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);

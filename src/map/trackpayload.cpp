@@ -25,20 +25,24 @@ bool isNonZeroNumber(const QVariant &v)
         const double d = v.toDouble();
         return d == d && d != 0.0;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 // Record values read as booleans the way a loose record means them.
 bool truthy(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return false;
+    if (!v.isValid() || v.isNull()) return false;
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool();
-    case QMetaType::QString: return !v.toString().isEmpty();
-    case QMetaType::QVariantList: return !v.toList().isEmpty();
-    case QMetaType::QVariantMap: return !v.toMap().isEmpty();
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QString:
+        return !v.toString().isEmpty();
+    case QMetaType::QVariantList:
+        return !v.toList().isEmpty();
+    case QMetaType::QVariantMap:
+        return !v.toMap().isEmpty();
     default: {
         bool ok = false;
         const double d = v.toDouble(&ok);
@@ -59,8 +63,7 @@ void appendTextOrEmpty(std::string &out, const QVariantMap &info, const QString 
 void appendRecords(std::string &out, const VoiceNoteRecords &records, bool &first)
 {
     for (const QVariant &r : records) {
-        if (!first)
-            out += ',';
+        if (!first) out += ',';
         first = false;
         appendJsonAsciiValue(out, r);
     }
@@ -82,8 +85,7 @@ QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audi
     out += '[';
     bool first = true;
     for (const TrackPoint &p : track) {
-        if (!first)
-            out += ',';
+        if (!first) out += ',';
         first = false;
         out += "{\"lat\":";
         appendJsonNumber(out, p.lat_trackpoint);
@@ -104,8 +106,8 @@ QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audi
         out += truthy(info.value(kHaAudio)) ? ",\"ha_audio\":true" : ",\"ha_audio\":false";
         out += ",\"audio_id\":";
         appendTextOrEmpty(out, info, kAudioId);
-        out += truthy(info.value(kAudioImpl)) ? ",\"audio_implementato\":true"
-                                              : ",\"audio_implementato\":false";
+        out +=
+            truthy(info.value(kAudioImpl)) ? ",\"audio_implementato\":true" : ",\"audio_implementato\":false";
         out += ",\"in_traccia\":true}";
     }
     appendRecords(out, wpt_audio, first);

@@ -15,8 +15,8 @@ namespace vexa::test {
 void OfflineInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     const QString scheme = info.requestUrl().scheme();
-    if (scheme == QLatin1String("file") || scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
-        scheme == QLatin1String("qrc"))
+    if (scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
+        scheme == QLatin1String("blob") || scheme == QLatin1String("qrc"))
         return;
     QMutexLocker lock(&m_lock);
     m_remote << info.requestUrl().toString();
@@ -59,8 +59,7 @@ MapFixture::MapFixture(const QString &resourceDir, const QString &settingsFile)
     bridge = std::make_unique<MapBridge>(&view, dialogs, &view, o);
     auto *page = qobject_cast<MapWebPage *>(view.page());
     QObject::connect(page, &MapWebPage::consoleMessage, page, [this](int level, const QString &msg, int) {
-        if (level == int(QWebEnginePage::ErrorMessageLevel))
-            consoleErrors << msg;
+        if (level == int(QWebEnginePage::ErrorMessageLevel)) consoleErrors << msg;
     });
 }
 
@@ -74,13 +73,11 @@ bool MapFixture::load(QString *error)
     QSignalSpy loaded(bridge.get(), &MapBridge::pageLoaded);
     const std::optional<QString> err = bridge->loadPage();
     if (err) {
-        if (error)
-            *error = *err;
+        if (error) *error = *err;
         return false;
     }
     if (!loaded.wait(20000)) {
-        if (error)
-            *error = QStringLiteral("page did not load");
+        if (error) *error = QStringLiteral("page did not load");
         return false;
     }
     return loaded.first().first().toBool();
@@ -91,8 +88,7 @@ bool MapFixture::waitReady(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
-        if (js(QStringLiteral("!!(window.mapReady && window.mapReady())")).toBool())
-            return true;
+        if (js(QStringLiteral("!!(window.mapReady && window.mapReady())")).toBool()) return true;
         QTest::qWait(50);
     }
     return false;
@@ -107,8 +103,7 @@ bool MapFixture::waitIdle(int ms)
         const QString probe = QStringLiteral("!!(map && map.loaded() && !map.isMoving())");
         if (js(probe).toBool()) {
             QTest::qWait(100);
-            if (js(probe).toBool())
-                return true;
+            if (js(probe).toBool()) return true;
         }
         QTest::qWait(50);
     }
@@ -120,8 +115,7 @@ bool MapFixture::waitFor(const std::function<bool()> &cond, int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
-        if (cond())
-            return true;
+        if (cond()) return true;
         QTest::qWait(50);
     }
     return cond();
@@ -138,20 +132,19 @@ QVariant MapFixture::js(const QString &script, int ms)
         loop.quit();
     });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
+    if (!done) loop.exec();
     return out;
 }
 
 QPointF MapFixture::project(double lon, double lat)
 {
-    const QVariantList p =
-        js(QStringLiteral("(function(){var p=map.project([%1,%2]);return [p.x,p.y];})()")
-               .arg(lon, 0, 'g', 17)
-               .arg(lat, 0, 'g', 17))
-            .toList();
+    const QVariantList p = js(QStringLiteral("(function(){var p=map.project([%1,%2]);return [p.x,p.y];})()")
+                                  .arg(lon, 0, 'g', 17)
+                                  .arg(lat, 0, 'g', 17))
+                               .toList();
     // Mouse events carry whole pixels, so positions are rounded to where a click can land.
-    return p.size() == 2 ? QPointF(std::round(p[0].toDouble()), std::round(p[1].toDouble())) : QPointF(-1, -1);
+    return p.size() == 2 ? QPointF(std::round(p[0].toDouble()), std::round(p[1].toDouble()))
+                         : QPointF(-1, -1);
 }
 
 namespace {
@@ -194,8 +187,9 @@ void MapFixture::drag(QPointF from, QPointF to, int steps)
 
 bool hasWebGl(MapFixture &f)
 {
-    return f.js(QStringLiteral("(function(){var c=document.createElement('canvas');"
-                               "return !!(c.getContext('webgl2')||c.getContext('webgl'));})()"))
+    return f
+        .js(QStringLiteral("(function(){var c=document.createElement('canvas');"
+                           "return !!(c.getContext('webgl2')||c.getContext('webgl'));})()"))
         .toBool();
 }
 

@@ -5,8 +5,8 @@
 #include "app/mainwindow.h"
 #include "map/mapbridge.h"
 #include "mapfixture.h"
-#include "track/trackmath.h"
 #include "testmain.h"
+#include "track/trackmath.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,8 +26,7 @@ Track readGpxTrack(const QString &path)
 {
     Track t;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return t;
+    if (!f.open(QIODevice::ReadOnly)) return t;
     QXmlStreamReader xml(&f);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("trkpt")) {
@@ -53,8 +52,7 @@ QVariant js(QWebEngineView *view, const QString &script)
         loop.quit();
     });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
+    if (!done) loop.exec();
     return out;
 }
 
@@ -63,8 +61,7 @@ bool waitFor(const std::function<bool()> &cond, int ms = 15000)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
-        if (cond())
-            return true;
+        if (cond()) return true;
         QTest::qWait(50);
     }
     return cond();
@@ -93,7 +90,9 @@ private Q_SLOTS:
         m_window->resize(1400, 900);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QVERIFY(waitFor([&] { return js(m_window->web, QStringLiteral("!!(window.mapReady && window.mapReady())")).toBool(); }));
+        QVERIFY(waitFor([&] {
+            return js(m_window->web, QStringLiteral("!!(window.mapReady && window.mapReady())")).toBool();
+        }));
     }
     void cleanupTestCase()
     {
@@ -104,7 +103,9 @@ private Q_SLOTS:
     // A load refreshes the map: the track is drawn and the map recentred on its start.
     void loadedTrackOnTheMap()
     {
-        Track track = readGpxTrack(test::sharedDir() + QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+        Track track =
+            readGpxTrack(test::sharedDir() +
+                         QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
         QVERIFY(track.size() > 100);
         for (int k : {0, 60, 120, 180, int(track.size()) - 1})
             track[k].waypoint_nota = 1;
@@ -113,9 +114,12 @@ private Q_SLOTS:
         m_window->nome_file_gpx = QStringLiteral("Ennstalerhuette");
         m_window->refresh_after_track_change(RefreshKind::Load);
         QWebEngineView *web = m_window->web;
-        QCOMPARE(js(web, QStringLiteral("window.sourceData('track-points').features.length")).toInt(), track.size());
+        QCOMPARE(js(web, QStringLiteral("window.sourceData('track-points').features.length")).toInt(),
+                 track.size());
         QVERIFY(waitFor([&] {
-            const QVariantList c = js(web, QStringLiteral("(function(){var c=map.getCenter();return [c.lng,c.lat];})()")).toList();
+            const QVariantList c =
+                js(web, QStringLiteral("(function(){var c=map.getCenter();return [c.lng,c.lat];})()"))
+                    .toList();
             return c.size() == 2 && std::abs(c[0].toDouble() - track[0].lon_trackpoint) < 1e-6 &&
                    std::abs(c[1].toDouble() - track[0].lat_trackpoint) < 1e-6;
         }));
@@ -124,7 +128,8 @@ private Q_SLOTS:
         // Grab one event-loop turn after the page has answered.
         QCoreApplication::processEvents();
         const QImage shot = m_window->grab().toImage();
-        const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        const QString dir =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
         QDir().mkpath(dir);
         QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("editor_track.png"))));
         const QRect area = web->geometry().translated(web->parentWidget()->mapTo(m_window.get(), QPoint()));
@@ -140,9 +145,9 @@ private Q_SLOTS:
     void mapMenu()
     {
         QWebEngineView *web = m_window->web;
-        const QString vis = QStringLiteral(
-            "['img-sat-layer','img-sat-labels-layer','img-outdoor-layer'].map(function(l){"
-            "return map.getLayoutProperty(l,'visibility')==='none'?0:1;}).join('')");
+        const QString vis =
+            QStringLiteral("['img-sat-layer','img-sat-labels-layer','img-outdoor-layer'].map(function(l){"
+                           "return map.getLayoutProperty(l,'visibility')==='none'?0:1;}).join('')");
         m_window->act_toggle_etichetta->trigger(); // checked at start: labels off now
         QVERIFY(!m_window->act_toggle_etichetta->isChecked());
         QCOMPARE(js(web, vis).toString(), QStringLiteral("100"));

@@ -37,13 +37,13 @@ Track readGpxTrack(const QString &path)
 {
     Track t;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return t;
+    if (!f.open(QIODevice::ReadOnly)) return t;
     QXmlStreamReader xml(&f);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("trkpt")) {
             const auto a = xml.attributes();
-            TrackPoint p = pt(a.value(QLatin1String("lat")).toDouble(), a.value(QLatin1String("lon")).toDouble());
+            TrackPoint p =
+                pt(a.value(QLatin1String("lat")).toDouble(), a.value(QLatin1String("lon")).toDouble());
             p.indice = int(t.size());
             t.append(p);
         }
@@ -102,7 +102,12 @@ private:
             QTest::qWait(10);
         return out;
     }
-    QString stage() { return parseObject(f->js(QStringLiteral("window.takeTrackCorrection()"))).value(QStringLiteral("stage")).toString(); }
+    QString stage()
+    {
+        return parseObject(f->js(QStringLiteral("window.takeTrackCorrection()")))
+            .value(QStringLiteral("stage"))
+            .toString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -111,10 +116,16 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(f->load(&error), qPrintable(error));
         // These tests need the real renderer: without WebGL they fail, never skip.
-        QVERIFY2(test::hasWebGl(*f), "no WebGL in the web engine (run under Xvfb with --ignore-gpu-blocklist)");
+        QVERIFY2(test::hasWebGl(*f),
+                 "no WebGL in the web engine (run under Xvfb with --ignore-gpu-blocklist)");
         QVERIFY2(f->waitReady(),
                  qPrintable(QStringLiteral("the map did not become ready: ") +
-                            f->js(QStringLiteral("typeof maplibregl + ' ' + (map ? 'map ' + map.loaded() : 'no map') + ' ' + (function(){try{var s=map.getSource('track-points');return 'src '+typeof s + ' ' + map.hasImage('audio-wpt') + ' ' + window.mapReady();}catch(e){return 'ERR '+e;}})()")).toString()));
+                            f->js(QStringLiteral(
+                                      "typeof maplibregl + ' ' + (map ? 'map ' + map.loaded() : 'no map') + "
+                                      "' ' + (function(){try{var s=map.getSource('track-points');return 'src "
+                                      "'+typeof s + ' ' + map.hasImage('audio-wpt') + ' ' + "
+                                      "window.mapReady();}catch(e){return 'ERR '+e;}})()"))
+                                .toString()));
     }
     void cleanupTestCase() { f.reset(); }
 
@@ -122,14 +133,18 @@ private Q_SLOTS:
     {
         // The shipped picture (48 px wide) replaces the page's drawn marker.
         QVERIFY(f->waitFor([&] {
-            return f->js(QStringLiteral("map.hasImage('audio-wpt') ? map.getImage('audio-wpt').data.width : 0")).toInt() == 48;
+            return f->js(QStringLiteral(
+                             "map.hasImage('audio-wpt') ? map.getImage('audio-wpt').data.width : 0"))
+                       .toInt() == 48;
         }));
     }
 
     // A real track: the three sources match the track at once, feature i carrying id i.
     void sourcesMatchTrack()
     {
-        Track track = readGpxTrack(test::sharedDir() + QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+        Track track =
+            readGpxTrack(test::sharedDir() +
+                         QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
         QVERIFY(track.size() > 100);
         for (int k = 0; k < track.size(); k += 40)
             track[k].waypoint_nota = k / 40 + 1;
@@ -143,11 +158,12 @@ private Q_SLOTS:
         QCOMPARE(hookRuns, 1);
         QCOMPARE(sent.size(), 1);
 
-        const QJsonObject got = parseObject(f->js(QStringLiteral(
-            "JSON.stringify({pts: window.sourceData('track-points').features.map(function(x){"
-            "  return [x.properties.id, x.geometry.coordinates[0], x.geometry.coordinates[1], x.properties.flag];}),"
-            " line: window.sourceData('track-line').geometry.coordinates,"
-            " sel: window.sourceData('selected-point').features.length})")));
+        const QJsonObject got = parseObject(f->js(
+            QStringLiteral("JSON.stringify({pts: window.sourceData('track-points').features.map(function(x){"
+                           "  return [x.properties.id, x.geometry.coordinates[0], x.geometry.coordinates[1], "
+                           "x.properties.flag];}),"
+                           " line: window.sourceData('track-line').geometry.coordinates,"
+                           " sel: window.sourceData('selected-point').features.length})")));
         const QJsonArray pts = got.value(QStringLiteral("pts")).toArray();
         const QJsonArray line = got.value(QStringLiteral("line")).toArray();
         QCOMPARE(pts.size(), track.size());
@@ -165,13 +181,16 @@ private Q_SLOTS:
 
         // Once drawn, the start is in the middle of the view.
         const QPointF centre(f->view.width() / 2.0, f->view.height() / 2.0);
-        QVERIFY(f->waitFor(
-            [&] { return QLineF(f->project(track[0].lon_trackpoint, track[0].lat_trackpoint), centre).length() < 2.0; }));
+        QVERIFY(f->waitFor([&] {
+            return QLineF(f->project(track[0].lon_trackpoint, track[0].lat_trackpoint), centre).length() <
+                   2.0;
+        }));
         QVERIFY(f->waitIdle());
         // Fit the whole track for the picture, then grab one event-loop turn after the answer.
-        f->js(QStringLiteral("(function(){var c=window.sourceData('track-line').geometry.coordinates;"
-                             "var b=c.reduce(function(b,p){return b.extend(p);},new maplibregl.LngLatBounds(c[0],c[0]));"
-                             "map.fitBounds(b,{padding:40,duration:0});})()"));
+        f->js(QStringLiteral(
+            "(function(){var c=window.sourceData('track-line').geometry.coordinates;"
+            "var b=c.reduce(function(b,p){return b.extend(p);},new maplibregl.LngLatBounds(c[0],c[0]));"
+            "map.fitBounds(b,{padding:40,duration:0});})()"));
         QVERIFY(f->waitIdle());
         QTest::qWait(0);
         QCoreApplication::processEvents();
@@ -221,13 +240,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, properties);
         QFETCH(QVariant, expected);
-        const QString features = properties.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral("{type:'Feature',properties:%1,geometry:{type:'Point',coordinates:[11,46]}}")
-                                           .arg(properties);
-        f->js(QStringLiteral("map.getSource('selected-point').setData({type:'FeatureCollection',features:[%1]});"
-                             "window.__reads=0;var __sd=window.__sd||window.sourceData;window.__sd=__sd;"
-                             "window.sourceData=function(n){window.__reads++;return __sd(n);};")
+        const QString features =
+            properties.isEmpty()
+                ? QString()
+                : QStringLiteral("{type:'Feature',properties:%1,geometry:{type:'Point',coordinates:[11,46]}}")
+                      .arg(properties);
+        f->js(QStringLiteral(
+                  "map.getSource('selected-point').setData({type:'FeatureCollection',features:[%1]});"
+                  "window.__reads=0;var __sd=window.__sd||window.sourceData;window.__sd=__sd;"
+                  "window.sourceData=function(n){window.__reads++;return __sd(n);};")
                   .arg(features));
         QElapsedTimer t;
         t.start();
@@ -254,12 +275,29 @@ private Q_SLOTS:
         QCOMPARE(selected(), QVariant(7.0));
         std::optional<int> idx;
         bool answered = false;
-        f->bridge->selectedIndex([&](std::optional<int> v) { idx = v; answered = true; });
+        f->bridge->selectedIndex([&](std::optional<int> v) {
+            idx = v;
+            answered = true;
+        });
         QTRY_VERIFY(answered);
         QCOMPARE(idx, std::optional<int>(7));
         // A click far from the line leaves the selection alone.
         f->click(pixelOf(7) + QPointF(0, 80));
         QCOMPARE(selected(), QVariant(7.0));
+        // A new track keeps the index selected and shows that point where it now lies; an
+        // index the new track lacks is dropped.
+        Track moved = straightTrack();
+        moved[7].lat_trackpoint = 46.001;
+        f->bridge->invia_traccia_a_mappa(moved);
+        QCOMPARE(selected(), QVariant(7.0));
+        QCOMPARE(
+            f->js(QStringLiteral("window.sourceData('selected-point').features[0].geometry.coordinates[1]"))
+                .toDouble(),
+            46.001);
+        f->bridge->invia_traccia_a_mappa(moved.mid(0, 5));
+        QCOMPARE(f->js(QStringLiteral("window.sourceData('selected-point').features.length")).toInt(), 0);
+        showStraightTrack();
+        f->click(pixelOf(7));
         f->js(QStringLiteral("window.clearSelection()"));
         QCOMPARE(selected(), QVariant());
     }
@@ -276,7 +314,10 @@ private Q_SLOTS:
         const QVariantList target = f->js(QStringLiteral("window.readMoveTarget()")).toList();
         QCOMPARE(target.size(), 2);
         const QVariantList expected =
-            QJsonDocument::fromJson(f->js(QStringLiteral("window.readLngLatAt(%1,%2)").arg(at.x()).arg(at.y())).toString().toUtf8())
+            QJsonDocument::fromJson(
+                f->js(QStringLiteral("window.readLngLatAt(%1,%2)").arg(at.x()).arg(at.y()))
+                    .toString()
+                    .toUtf8())
                 .array()
                 .toVariantList();
         QCOMPARE(expected.size(), 2);
@@ -316,21 +357,24 @@ private Q_SLOTS:
         QCOMPARE(stage(), QStringLiteral("guide"));
         f->click(pixelOf(11));
         QCOMPARE(stage(), QStringLiteral("ready"));
-        QCOMPARE(f->js(QStringLiteral("document.getElementById('corr-text').textContent")).toString(), QStringLiteral("R1"));
+        QCOMPARE(f->js(QStringLiteral("document.getElementById('corr-text').textContent")).toString(),
+                 QStringLiteral("R1"));
 
         const QPointF from = pixelOf(11);
         const QPointF to = from + QPointF(0, -60);
-        f->js(QStringLiteral("(function(){var c=map.getCanvas(),r=c.getBoundingClientRect();"
-                             "c.dispatchEvent(new MouseEvent('mousedown',{bubbles:true,cancelable:true,view:window,"
-                             "clientX:r.left+%1,clientY:r.top+%2,button:0,buttons:1}));})()")
+        f->js(QStringLiteral(
+                  "(function(){var c=map.getCanvas(),r=c.getBoundingClientRect();"
+                  "c.dispatchEvent(new MouseEvent('mousedown',{bubbles:true,cancelable:true,view:window,"
+                  "clientX:r.left+%1,clientY:r.top+%2,button:0,buttons:1}));})()")
                   .arg(from.x())
                   .arg(from.y()));
         QCOMPARE(stage(), QStringLiteral("dragging"));
-        f->js(QStringLiteral("(function(){var c=map.getCanvas(),r=c.getBoundingClientRect();"
-                             "c.dispatchEvent(new MouseEvent('mousemove',{bubbles:true,cancelable:true,view:window,"
-                             "clientX:r.left+%1,clientY:r.top+%2,button:0,buttons:1}));"
-                             "c.dispatchEvent(new MouseEvent('mouseup',{bubbles:true,cancelable:true,view:window,"
-                             "clientX:r.left+%1,clientY:r.top+%2,button:0,buttons:0}));})()")
+        f->js(QStringLiteral(
+                  "(function(){var c=map.getCanvas(),r=c.getBoundingClientRect();"
+                  "c.dispatchEvent(new MouseEvent('mousemove',{bubbles:true,cancelable:true,view:window,"
+                  "clientX:r.left+%1,clientY:r.top+%2,button:0,buttons:1}));"
+                  "c.dispatchEvent(new MouseEvent('mouseup',{bubbles:true,cancelable:true,view:window,"
+                  "clientX:r.left+%1,clientY:r.top+%2,button:0,buttons:0}));})()")
                   .arg(to.x())
                   .arg(to.y()));
         QCOMPARE(stage(), QStringLiteral("preview"));
@@ -359,7 +403,10 @@ private Q_SLOTS:
         const QJsonArray points = result.value(QStringLiteral("points")).toArray();
         QCOMPARE(points.size(), 11); // end = 5 + 11 + 1 = 17
         const QVariantList dropped =
-            QJsonDocument::fromJson(f->js(QStringLiteral("window.readLngLatAt(%1,%2)").arg(to.x()).arg(to.y())).toString().toUtf8())
+            QJsonDocument::fromJson(
+                f->js(QStringLiteral("window.readLngLatAt(%1,%2)").arg(to.x()).arg(to.y()))
+                    .toString()
+                    .toUtf8())
                 .array()
                 .toVariantList();
         const QJsonArray guide = points.at(11 - 6).toArray();
@@ -379,7 +426,9 @@ private Q_SLOTS:
         // Handed out once; then the correction is over and the preview gone.
         const QJsonObject after = parseObject(f->js(QStringLiteral("window.takeTrackCorrection()")));
         QVERIFY(!after.contains(QStringLiteral("stage")) && !after.contains(QStringLiteral("points")));
-        QCOMPARE(f->js(QStringLiteral("window.sourceData('correction-preview').geometry.coordinates.length")).toInt(), 0);
+        QCOMPARE(f->js(QStringLiteral("window.sourceData('correction-preview').geometry.coordinates.length"))
+                     .toInt(),
+                 0);
     }
 
     // After M the next click places the guide; Cancel ends without points.
@@ -396,7 +445,8 @@ private Q_SLOTS:
         QCOMPARE(stage(), QStringLiteral("target"));
         f->click(pixelOf(14) + QPointF(0, 50));
         QCOMPARE(stage(), QStringLiteral("preview"));
-        QCOMPARE(f->js(QStringLiteral("document.getElementById('corr-apply').textContent")).toString(), QStringLiteral("Apply"));
+        QCOMPARE(f->js(QStringLiteral("document.getElementById('corr-apply').textContent")).toString(),
+                 QStringLiteral("Apply"));
         f->js(QStringLiteral("document.getElementById('corr-cancel').click()"));
         const QJsonObject r = parseObject(f->js(QStringLiteral("window.takeTrackCorrection()")));
         QVERIFY(!r.isEmpty());
@@ -406,7 +456,8 @@ private Q_SLOTS:
         f->js(QStringLiteral("window.startTrackCorrection({})"));
         QCOMPARE(stage(), QStringLiteral("first"));
         f->js(QStringLiteral("window.stopTrackCorrection()"));
-        QVERIFY(!parseObject(f->js(QStringLiteral("window.takeTrackCorrection()"))).contains(QStringLiteral("stage")));
+        QVERIFY(!parseObject(f->js(QStringLiteral("window.takeTrackCorrection()")))
+                     .contains(QStringLiteral("stage")));
         // With the correction over, clicks select again.
         f->click(pixelOf(4));
         QCOMPARE(selected(), QVariant(4.0));
@@ -438,20 +489,22 @@ private Q_SLOTS:
         QCOMPARE(f->js(QStringLiteral("window.takeAudioClick()")).toString(), QStringLiteral("audio_001_5"));
         QVERIFY(!f->js(QStringLiteral("window.takeAudioClick()")).toBool());
         // Hidden markers take no clicks.
-        f->js(QStringLiteral("['audio-points-layer','audio-unplaced-layer','audio-unplaced-label','audio-wpt-icon-layer']"
-                             ".forEach(function(l){map.setLayoutProperty(l,'visibility','none');})"));
+        f->js(QStringLiteral(
+            "['audio-points-layer','audio-unplaced-layer','audio-unplaced-label','audio-wpt-icon-layer']"
+            ".forEach(function(l){map.setLayoutProperty(l,'visibility','none');})"));
         f->click(f->project(11.02, 46.003));
         QVERIFY(!f->js(QStringLiteral("window.takeAudioClick()")).toBool());
-        f->js(QStringLiteral("['audio-points-layer','audio-unplaced-layer','audio-unplaced-label','audio-wpt-icon-layer']"
-                             ".forEach(function(l){map.setLayoutProperty(l,'visibility','visible');})"));
+        f->js(QStringLiteral(
+            "['audio-points-layer','audio-unplaced-layer','audio-unplaced-label','audio-wpt-icon-layer']"
+            ".forEach(function(l){map.setLayoutProperty(l,'visibility','visible');})"));
     }
 
     void labelsAndOutdoor()
     {
         f->consoleErrors.clear();
-        const QString vis = QStringLiteral(
-            "['img-sat-layer','img-sat-labels-layer','img-outdoor-layer'].map(function(l){"
-            "return map.getLayoutProperty(l,'visibility')==='none'?0:1;}).join('')");
+        const QString vis =
+            QStringLiteral("['img-sat-layer','img-sat-labels-layer','img-outdoor-layer'].map(function(l){"
+                           "return map.getLayoutProperty(l,'visibility')==='none'?0:1;}).join('')");
         // Without a token the labels lie over the plain imagery.
         QCOMPARE(f->js(vis).toString(), QStringLiteral("110"));
         f->bridge->toggle_etichetta(false);
@@ -496,7 +549,8 @@ private Q_SLOTS:
         QVERIFY(g.load());
         QCOMPARE(g.bridge->mapbox_token(), QStringLiteral("pk.testTOKEN.abc_1"));
         QVERIFY(g.waitReady());
-        g.js(QStringLiteral("console.error('tile https://api.example/x?access_token=pk.testTOKEN.abc_1&a=1')"));
+        g.js(QStringLiteral(
+            "console.error('tile https://api.example/x?access_token=pk.testTOKEN.abc_1&a=1')"));
         QTRY_VERIFY_WITH_TIMEOUT(!g.interceptor().remote().isEmpty(), 5000);
         bool tokenTile = false;
         for (const QString &u : g.interceptor().remote()) {
@@ -517,14 +571,24 @@ private Q_SLOTS:
                             dir.filePath(QStringLiteral("mappa.html"))));
         MapFixture g(dir.path(), m_tmp.filePath(QStringLiteral("settings.ini")));
         QVERIFY(g.load());
-        const QStringList functions{
-            QStringLiteral("loadTrack"), QStringLiteral("recenterFirst"), QStringLiteral("setAudioWptIcon"),
-            QStringLiteral("toggleLabels"), QStringLiteral("setOutdoor"), QStringLiteral("clearSelection"),
-            QStringLiteral("readCursorLngLat"), QStringLiteral("readLngLatAt"), QStringLiteral("moveModeStart"),
-            QStringLiteral("moveModeStop"), QStringLiteral("readMoveTarget"), QStringLiteral("clearMoveTarget"),
-            QStringLiteral("startTrackCorrection"), QStringLiteral("takeTrackCorrection"),
-            QStringLiteral("moveTrackCorrectionGuide"), QStringLiteral("stopTrackCorrection"),
-            QStringLiteral("takeAudioClick"), QStringLiteral("sourceData")};
+        const QStringList functions{QStringLiteral("loadTrack"),
+                                    QStringLiteral("recenterFirst"),
+                                    QStringLiteral("setAudioWptIcon"),
+                                    QStringLiteral("toggleLabels"),
+                                    QStringLiteral("setOutdoor"),
+                                    QStringLiteral("clearSelection"),
+                                    QStringLiteral("readCursorLngLat"),
+                                    QStringLiteral("readLngLatAt"),
+                                    QStringLiteral("moveModeStart"),
+                                    QStringLiteral("moveModeStop"),
+                                    QStringLiteral("readMoveTarget"),
+                                    QStringLiteral("clearMoveTarget"),
+                                    QStringLiteral("startTrackCorrection"),
+                                    QStringLiteral("takeTrackCorrection"),
+                                    QStringLiteral("moveTrackCorrectionGuide"),
+                                    QStringLiteral("stopTrackCorrection"),
+                                    QStringLiteral("takeAudioClick"),
+                                    QStringLiteral("sourceData")};
         for (const QString &fn : functions)
             QVERIFY2(g.js(QStringLiteral("typeof window.%1").arg(fn)).toString() == QLatin1String("function"),
                      qPrintable(fn));
@@ -570,7 +634,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html"); // empty: no file at all
         QTest::addColumn<QString>("error");
         QTest::newRow("missing file") << QString() << "mappa.html: cannot be read";
-        QTest::newRow("no placeholder") << "<html></html>" << "mappa.html: Mapbox token placeholder missing or duplicated";
+        QTest::newRow("no placeholder") << "<html></html>"
+                                        << "mappa.html: Mapbox token placeholder missing or duplicated";
         QTest::newRow("two placeholders") << "__VEXA_MAPBOX_TOKEN_JSON__ __VEXA_MAPBOX_TOKEN_JSON__"
                                           << "mappa.html: Mapbox token placeholder missing or duplicated";
     }

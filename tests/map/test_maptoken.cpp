@@ -65,12 +65,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("expected"); // empty: refused
-        QTest::newRow("once") << "var T = __VEXA_MAPBOX_TOKEN_JSON__;" << "pk.a.b" << "var T = \"pk.a.b\";";
-        QTest::newRow("empty token") << "x(__VEXA_MAPBOX_TOKEN_JSON__)" << "" << "x(\"\")";
-        QTest::newRow("escaped") << "__VEXA_MAPBOX_TOKEN_JSON__" << "è\"</script>\\"
+        QTest::newRow("once") << "var T = __VEXA_MAPBOX_TOKEN_JSON__;"
+                              << "pk.a.b"
+                              << "var T = \"pk.a.b\";";
+        QTest::newRow("empty token") << "x(__VEXA_MAPBOX_TOKEN_JSON__)"
+                                     << ""
+                                     << "x(\"\")";
+        QTest::newRow("escaped") << "__VEXA_MAPBOX_TOKEN_JSON__"
+                                 << "è\"</script>\\"
                                  << "\"\\u00e8\\\"\\u003c/script\\u003e\\\\\"";
-        QTest::newRow("missing") << "var T = '';" << "pk.a.b" << "";
-        QTest::newRow("twice") << "__VEXA_MAPBOX_TOKEN_JSON__ __VEXA_MAPBOX_TOKEN_JSON__" << "pk.a.b" << "";
+        QTest::newRow("missing") << "var T = '';"
+                                 << "pk.a.b"
+                                 << "";
+        QTest::newRow("twice") << "__VEXA_MAPBOX_TOKEN_JSON__ __VEXA_MAPBOX_TOKEN_JSON__"
+                               << "pk.a.b"
+                               << "";
     }
     void placeholder()
     {

@@ -34,15 +34,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("warnings");
         const QVariant absent;
         QTest::newRow("pasted with blanks and quotes")
-            << absent << QStringList{QStringLiteral("  \"pk.ab.cd\" ")} << true << QVariant(QStringLiteral("pk.ab.cd")) << 0;
-        QTest::newRow("empty removes the key")
-            << QVariant(QStringLiteral("pk.old.one")) << QStringList{QStringLiteral("  ")} << true << absent << 0;
+            << absent << QStringList{QStringLiteral("  \"pk.ab.cd\" ")} << true
+            << QVariant(QStringLiteral("pk.ab.cd")) << 0;
+        QTest::newRow("empty removes the key") << QVariant(QStringLiteral("pk.old.one"))
+                                               << QStringList{QStringLiteral("  ")} << true << absent << 0;
         QTest::newRow("secret refused, then valid")
             << absent << QStringList{QStringLiteral("sk.aa.bb"), QStringLiteral("pk.aa.bb")} << true
             << QVariant(QStringLiteral("pk.aa.bb")) << 1;
         QTest::newRow("invalid twice, then cancel keeps the old value")
-            << QVariant(QStringLiteral("pk.old.one")) << QStringList{QStringLiteral("nonsense"), QStringLiteral("pk.")}
-            << false << QVariant(QStringLiteral("pk.old.one")) << 2;
+            << QVariant(QStringLiteral("pk.old.one"))
+            << QStringList{QStringLiteral("nonsense"), QStringLiteral("pk.")} << false
+            << QVariant(QStringLiteral("pk.old.one")) << 2;
         QTest::newRow("cancel at once") << absent << QStringList{} << false << absent << 0;
     }
     void loop()
@@ -59,8 +61,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         for (const QString &in : inputs) {
             dialogs.answer(in);
-            if (!token_mapbox_valido(in))
-                dialogs.answerButton(QMessageBox::Ok); // the warning that follows
+            if (!token_mapbox_valido(in)) dialogs.answerButton(QMessageBox::Ok); // the warning that follows
         }
         MapTokenDialog dlg(dialogs, nullptr, settingsFile());
         const std::optional<QString> result = dlg.configura_token_mapbox();
@@ -68,8 +69,7 @@ private Q_SLOTS:
 
         QSettings s(settingsFile(), QSettings::IniFormat);
         QCOMPARE(s.value(QStringLiteral("mapbox/token")), after);
-        if (stored)
-            QCOMPARE(*result, after.toString());
+        if (stored) QCOMPARE(*result, after.toString());
 
         int textBoxes = 0, warned = 0, infos = 0;
         for (const auto &b : dialogs.shown) {
@@ -103,8 +103,7 @@ private Q_SLOTS:
         QVERIFY(!dlg._richiedi_token_mapbox());
         QStringList initial;
         for (const auto &b : dialogs.shown)
-            if (b.kind == QLatin1String("text"))
-                initial << b.dir;
+            if (b.kind == QLatin1String("text")) initial << b.dir;
         QCOMPARE(initial, (QStringList{QStringLiteral("  raw stored "), QStringLiteral("sk.bad.one")}));
     }
 
@@ -129,10 +128,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("valid") << "pk.aa.bb" << "pk.aa.bb";
-        QTest::newRow("quoted") << "'pk.aa.bb'" << "pk.aa.bb";
-        QTest::newRow("secret") << "sk.aa.bb" << "";
-        QTest::newRow("garbage") << "hello" << "";
+        QTest::newRow("valid") << "pk.aa.bb"
+                               << "pk.aa.bb";
+        QTest::newRow("quoted") << "'pk.aa.bb'"
+                                << "pk.aa.bb";
+        QTest::newRow("secret") << "sk.aa.bb"
+                                << "";
+        QTest::newRow("garbage") << "hello"
+                                 << "";
     }
     void storedTokenAtStart()
     {

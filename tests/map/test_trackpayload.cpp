@@ -23,8 +23,7 @@ QJsonArray parse(const QString &payload)
 {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(payload.toLatin1(), &err);
-    if (err.error != QJsonParseError::NoError)
-        qWarning() << err.errorString() << payload.left(200);
+    if (err.error != QJsonParseError::NoError) qWarning() << err.errorString() << payload.left(200);
     return doc.array();
 }
 
@@ -116,12 +115,13 @@ private Q_SLOTS:
         QVariantMap unplaced = placed;
         unplaced[QStringLiteral("audio_stato")] = QStringLiteral("da_collocare");
         unplaced[QStringLiteral("audio_id")] = QStringLiteral("audio_002_9");
-        const QJsonArray a =
-            parse(build_track_payload(Track{pt(1, 1), pt(1, 2)}, QVariantList{placed}, QVariantList{unplaced, unplaced}));
+        const QJsonArray a = parse(build_track_payload(Track{pt(1, 1), pt(1, 2)}, QVariantList{placed},
+                                                       QVariantList{unplaced, unplaced}));
         QCOMPARE(a.size(), 5);
         QCOMPARE(a.at(1).toObject().value(QStringLiteral("in_traccia")).toBool(), true);
         QCOMPARE(a.at(2).toObject().toVariantMap(), placed);
-        QCOMPARE(a.at(3).toObject().value(QStringLiteral("audio_id")).toString(), QStringLiteral("audio_002_9"));
+        QCOMPARE(a.at(3).toObject().value(QStringLiteral("audio_id")).toString(),
+                 QStringLiteral("audio_002_9"));
         QCOMPARE(a.at(4).toObject().value(QStringLiteral("in_traccia")).toBool(), false);
         // Markers alone (no track entries) still form a valid array.
         QCOMPARE(parse(build_track_payload(Track{}, {}, QVariantList{unplaced})).size(), 1);
