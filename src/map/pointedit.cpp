@@ -1,6 +1,7 @@
 #include "map/pointedit.h"
 
 #include "track/trackmath.h"
+#include "track/trackthinning.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,18 +116,6 @@ void update_caps_after_move(Track &track, std::optional<int> i_moved)
     if (!inTrack(track, i_moved)) return;
     if (const auto prev = find_prev_wp_idx(track, *i_moved)) recomputeCap(track, *prev);
     recomputeCap(track, *i_moved);
-}
-
-double dist_punto_linea_m(double lon, double lat, double lon1, double lat1, double lon2, double lat2)
-{
-    const double x = lon * DEG_TO_RAD, y = lat * DEG_TO_RAD;
-    const double x1 = lon1 * DEG_TO_RAD, y1 = lat1 * DEG_TO_RAD;
-    const double x2 = lon2 * DEG_TO_RAD, y2 = lat2 * DEG_TO_RAD;
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double len2 = dx * dx + dy * dy;
-    if (len2 == 0.0) return std::hypot(y - y1, x - x1) * EARTH_RADIUS_M;
-    const double u = std::clamp(((x - x1) * dx + (y - y1) * dy) / len2, 0.0, 1.0);
-    return std::hypot(y - (y1 + u * dy), x - (x1 + u * dx)) * EARTH_RADIUS_M;
 }
 
 EditOutcome aggiungi_waypoint(Track &track, std::optional<int> selected)
@@ -287,8 +276,9 @@ EditOutcome aggiungi_punto_su_linea(Track &track, const QVariant &cursor)
     for (int k = 0; k + 1 < track.size(); ++k) {
         const TrackPoint &a = track[k];
         const TrackPoint &b = track[k + 1];
-        const double d = dist_punto_linea_m(at->lon, at->lat, a.lon_trackpoint, a.lat_trackpoint,
-                                            b.lon_trackpoint, b.lat_trackpoint);
+        // The thinning pass's planar distance, so both measure a line alike.
+        const double d = vexa::dist_punto_linea_m(at->lat, at->lon, a.lat_trackpoint, a.lon_trackpoint,
+                                                  b.lat_trackpoint, b.lon_trackpoint);
         if (d < bestM) { // a tie keeps the earlier segment
             bestM = d;
             best = k;

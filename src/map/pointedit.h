@@ -60,10 +60,6 @@ void init_road_types_for_new_waypoint(Track &track, int idx);
 // the point itself. Notes whose CAP is off stay off; a CAP that cannot be computed keeps its value.
 void update_caps_after_move(Track &track, std::optional<int> i_moved);
 
-// Planar distance in metres from (lon, lat) to the segment a-b, with longitude and latitude in
-// radians as x and y (no cos(latitude) factor), the projection clamped to the segment.
-double dist_punto_linea_m(double lon, double lat, double lon1, double lat1, double lon2, double lat2);
-
 // Farthest the pointer may be from the line for a point to be inserted on it, metres.
 constexpr double ON_LINE_MAX_M = 15.0;
 

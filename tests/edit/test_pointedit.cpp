@@ -1,5 +1,6 @@
 #include "edittrack.h"
 #include "map/pointedit.h"
+#include "track/trackthinning.h"
 #include "testmain.h"
 
 #include <QtTest>
@@ -367,11 +368,11 @@ private Q_SLOTS:
         }
         double lat = offsetM / EARTH_RADIUS_M * 180.0 / M_PI;
         // Settle on the latitude whose planar distance is the offset to the last bit.
-        for (int step = 0; step < 8 && dist_punto_linea_m(0.0, lat, 0, 0, 0.01, 0) > offsetM; ++step)
+        for (int step = 0; step < 8 && vexa::dist_punto_linea_m(lat, 0.0, 0, 0, 0, 0.01) > offsetM; ++step)
             lat = std::nextafter(lat, 0.0);
-        for (int step = 0; step < 8 && dist_punto_linea_m(0.0, lat, 0, 0, 0.01, 0) < offsetM; ++step)
+        for (int step = 0; step < 8 && vexa::dist_punto_linea_m(lat, 0.0, 0, 0, 0, 0.01) < offsetM; ++step)
             lat = std::nextafter(lat, 1.0);
-        QCOMPARE(dist_punto_linea_m(0.0, lat, 0, 0, 0.01, 0), offsetM);
+        QCOMPARE(vexa::dist_punto_linea_m(lat, 0.0, 0, 0, 0, 0.01), offsetM);
 
         const QStringList before = recordsOf(t);
         const EditOutcome out = aggiungi_punto_su_linea(t, cursor(0.0, lat));
@@ -460,7 +461,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<double>, args);
         QFETCH(double, metres);
-        const double d = dist_punto_linea_m(args[0], args[1], args[2], args[3], args[4], args[5]);
+        const double d = vexa::dist_punto_linea_m(args[1], args[0], args[3], args[2], args[5], args[4]);
         QVERIFY2(std::abs(d - metres) < 1e-6, qPrintable(QString::number(d, 'f', 9)));
     }
 
