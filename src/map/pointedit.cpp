@@ -12,7 +12,6 @@ namespace vexa::pointedit {
 
 namespace {
 
-constexpr double DEG_TO_RAD = M_PI / 180.0;
 
 bool inTrack(const Track &track, std::optional<int> i)
 {
