@@ -3,7 +3,10 @@
 #include "cli_common.h"
 
 #include "track/statustext.h"
+#include "track/trackmath.h"
 #include "track/trackthinning.h"
+
+#include <nlohmann/json.hpp>
 
 namespace vexa::cli {
 
@@ -28,6 +31,27 @@ std::optional<LoadedTrack> loadTrack(const QString &path, bool thin)
         r.notes = th.changed() ? th.notes : r.notes;
     }
     return out;
+}
+
+void printTrackInfo(const QString &source, const Track &track, int gpxWaypoints, const QString &status)
+{
+    nlohmann::ordered_json out;
+    out["source"] = source.toStdString();
+    out["points"] = track.size();
+    out["waypoints"] = gpxWaypoints;
+    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+    for (const WaypointMetrics &m : compute_waypoint_metrics(track)) {
+        nlohmann::ordered_json n;
+        n["idx"] = m.idx;
+        n["num"] = m.num;
+        n["km_prog"] = m.km_prog;
+        n["km_parz"] = m.km_parz;
+        notes.push_back(std::move(n));
+    }
+    out["notes"] = std::move(notes);
+    out["km_totali"] = total_km(track);
+    out["status"] = status.toStdString();
+    printOut(QByteArray::fromStdString(out.dump(2)) + '\n');
 }
 
 } // namespace vexa::cli

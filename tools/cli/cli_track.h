@@ -19,4 +19,8 @@ struct LoadedTrack
 // and returns nullopt.
 std::optional<LoadedTrack> loadTrack(const QString &path, bool thin);
 
+// Prints the track summary object shared by gpx-info and roadbook-info: source, points,
+// waypoints, notes (idx, num, km_prog, km_parz), km_totali, status, in that order.
+void printTrackInfo(const QString &source, const Track &track, int gpxWaypoints, const QString &status);
+
 } // namespace vexa::cli

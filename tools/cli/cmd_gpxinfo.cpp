@@ -21,23 +21,7 @@ int run_gpx_info(const QStringList &args)
     if (!loaded) return EXIT_FAILURE_REPORTED;
     const GpxImportResult &r = loaded->import;
 
-    nlohmann::ordered_json out;
-    out["source"] = r.sourceName.toStdString();
-    out["points"] = r.points();
-    out["waypoints"] = r.gpxWaypoints;
-    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
-    for (const WaypointMetrics &m : compute_waypoint_metrics(r.track)) {
-        nlohmann::ordered_json n;
-        n["idx"] = m.idx;
-        n["num"] = m.num;
-        n["km_prog"] = m.km_prog;
-        n["km_parz"] = m.km_parz;
-        notes.push_back(std::move(n));
-    }
-    out["notes"] = std::move(notes);
-    out["km_totali"] = total_km(r.track);
-    out["status"] = loaded->status.toStdString();
-    printOut(QByteArray::fromStdString(out.dump(2)) + '\n');
+    printTrackInfo(r.sourceName, r.track, r.gpxWaypoints, loaded->status);
     return EXIT_OK;
 }
 

@@ -74,23 +74,8 @@ int run_roadbook_info(const QStringList &args)
     if (r.outcome != OpenedRoadbook::Outcome::Opened)
         return reportStatusFailure(action_status_text(QString(), 0, r.status));
 
-    nlohmann::ordered_json out;
-    out["source"] = QFileInfo(path).completeBaseName().toStdString();
-    out["points"] = r.track.size();
-    out["waypoints"] = 0; // a roadbook keeps no GPX waypoints
-    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
-    for (const WaypointMetrics &m : compute_waypoint_metrics(r.track)) {
-        nlohmann::ordered_json n;
-        n["idx"] = m.idx;
-        n["num"] = m.num;
-        n["km_prog"] = m.km_prog;
-        n["km_parz"] = m.km_parz;
-        notes.push_back(std::move(n));
-    }
-    out["notes"] = std::move(notes);
-    out["km_totali"] = total_km(r.track);
-    out["status"] = r.status.toStdString();
-    printOut(QByteArray::fromStdString(out.dump(2)) + '\n');
+    // A roadbook keeps no GPX waypoints.
+    printTrackInfo(QFileInfo(path).completeBaseName(), r.track, 0, r.status);
     return EXIT_OK;
 }
 
