@@ -196,6 +196,26 @@ private Q_SLOTS:
         QCOMPARE(highlighted(), QList<int>{n});
     }
 
+    // While a point is being moved the sheet does not follow the map's selection; once the
+    // move ends with the selection kept, the next run of the watch catches up.
+    void sheetIdleWhileMovingAPoint()
+    {
+        QVERIFY(selectNoteOnMap(1));
+        w().muovi_punto();
+        QTRY_VERIFY(w()._move_mode_active());
+        const int n = int(w()._note_idx_by_num.size()) / 2;
+        w().sheet->on_click_column_A(n);
+        QVERIFY(waitMapSelection(w()._note_idx_by_num.value(n)));
+        QTest::qWait(3 * 250);
+        QCOMPARE(w()._current_note_num, std::optional<int>(1));
+        QCOMPARE(highlighted(), QList<int>{1});
+
+        w().termina_muovi_punto(true);
+        QVERIFY(!w()._move_mode_active());
+        QTRY_COMPARE_WITH_TIMEOUT(w()._current_note_num, std::optional<int>(n), WATCH_MS);
+        QCOMPARE(highlighted(), QList<int>{n});
+    }
+
     // A right press and release over the map open the map menu when they lie within 4 px
     // (squared distance at most 16), at the release, in the web view's coordinates.
     void rightClickOpensMapMenu_data()
