@@ -24,6 +24,9 @@ void MainWindow::_load_map_page()
         return;
     }
     mapbox_token = _map_bridge->mapbox_token();
+    // The sheet follows the page's selection and moves it on a column A press. Until the page
+    // has loaded, its reads answer nothing and the sheet stays as it is.
+    sheet->set_map_page(_map_bridge);
     // The point commands work on the page; every track sent ends a correction in progress.
     _connect_points_to_map(*_map_bridge, web);
     _map_bridge->setBeforeTrackSent([this] { _stop_track_correction(); });

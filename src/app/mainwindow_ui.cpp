@@ -286,15 +286,14 @@ void MainWindow::_fit_logo()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (logo && watched == logo) {
-        if (event->type() == QEvent::Resize) {
-            _fit_logo();
-        } else if (event->type() == QEvent::MouseButtonPress) {
-            cambia_logo();
-            return true;
-        }
-    }
+    if (logo && watched == logo && event->type() == QEvent::Resize) _fit_logo();
     if (_sheet_event_filter(watched, event)) return true;
+    // The logo is in the right panel: its press clears the sheet's selections first, as any
+    // press there does, then chooses a new logo.
+    if (logo && watched == logo && event->type() == QEvent::MouseButtonPress) {
+        cambia_logo();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
