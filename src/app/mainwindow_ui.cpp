@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -67,7 +68,9 @@ void MainWindow::_build_central()
     right->setObjectName(QStringLiteral("RightPanel"));
     right->setAttribute(Qt::WA_StyledBackground, true);
     right->setStyleSheet(QStringLiteral("QWidget#RightPanel { background: #ffffff; }"));
-    right->setMinimumWidth(602);
+    // 602 px is the narrowest a note row gets; the sheet's vertical scroll bar comes on top, or
+    // it would cut the coordinates off every row once the sheet scrolls.
+    right->setMinimumWidth(602 + right->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     right->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -42,7 +43,7 @@ private Q_SLOTS:
 
         QCOMPARE(w.web->minimumWidth(), 220);
         QCOMPARE(w.web->contextMenuPolicy(), Qt::NoContextMenu);
-        QCOMPARE(w.right->minimumWidth(), 602);
+        QCOMPARE(w.right->minimumWidth(), 602 + w.right->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         // Heights fixed from the window height at construction: 26 % and 5 % of 900.
         QCOMPARE(w.header->minimumHeight(), 234);
         QCOMPARE(w.header->maximumHeight(), 234);
