@@ -32,8 +32,14 @@ struct Panel
 
     // `notes` notes, one every fourth point, each with a caption, a header CAP, a junction and
     // two icons, as a busy roadbook has them.
-    explicit Panel(int notes)
+    // styled: the right-hand panel carries the window's style sheet, as in the editor, which
+    // puts every widget of the rows under the style sheet style.
+    explicit Panel(int notes, bool styled = false)
     {
+        if (styled) {
+            right.setObjectName(QStringLiteral("RightPanel"));
+            right.setStyleSheet(QStringLiteral("QWidget#RightPanel { background: #ffffff; }"));
+        }
         auto *lay = new QVBoxLayout(&right);
         scroll = new QScrollArea(&right);
         scroll->setWidgetResizable(true);
@@ -110,10 +116,11 @@ void BM_SheetRebuild(benchmark::State &state)
 }
 BENCHMARK(BM_SheetRebuild)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The first rebuild after a load into an empty sheet: every row is built.
+// The first rebuild after a load into an empty sheet: every row is built. Argument 1: in a
+// panel styled as the editor's.
 void BM_SheetFirstBuild(benchmark::State &state)
 {
-    Panel panel(int(state.range(0)));
+    Panel panel(int(state.range(0)), state.range(1) != 0);
     Track loaded = panel.track;
     for (auto _ : state) {
         state.PauseTiming();
@@ -124,7 +131,12 @@ void BM_SheetFirstBuild(benchmark::State &state)
         panel.rebuild();
     }
 }
-BENCHMARK(BM_SheetFirstBuild)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SheetFirstBuild)
+    ->Args({500, 0})
+    ->Args({500, 1})
+    ->ArgNames({"notes", "styled"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // Scrolling through the whole sheet repaints every canvas; the icon files are decoded once.
 void BM_SheetScrollRepaint(benchmark::State &state)

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -18,16 +20,29 @@ namespace vexa {
 
 namespace {
 
-const QString kRowInitial = QStringLiteral("#note-row { border-bottom: 1px solid #bdbdbd; }");
-const QString kRowNormal = QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }");
-const QString kRowSelected =
-    QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }");
+// Looks. Only the number box keeps a style sheet (its rounded border and padding); the other
+// looks are palettes and the row's own painting. A style sheet on a row or column would put
+// every widget of the row under the style sheet style, and polishing those is most of the cost
+// of building a sheet of hundreds of rows.
 const QString kNumNormal =
     QStringLiteral("QLabel { border:1px solid #444; border-radius:4px; padding:2px 6px; }");
 const QString kNumRecent = QStringLiteral("QLabel { border:2px solid #ff9800; border-radius:4px; "
                                           "padding:2px 6px; background:#fff3e0; color:#e65100; }");
-const QString kColShort = QStringLiteral("background:#e3f2fd;");
-const QString kColPlain = QStringLiteral("background:transparent;");
+const QColor kRowBorder(0xbd, 0xbd, 0xbd);
+const QColor kRowSelected(0xff, 0xf9, 0xc4);
+const QColor kColShort(0xe3, 0xf2, 0xfd);
+const QColor kSeparator(0xdd, 0xdd, 0xdd);
+const QColor kRule(0x22, 0x22, 0x22);
+const QColor kCapHeader(0xe6, 0x00, 0x00);
+
+// A plain background of one colour.
+void fillWith(QWidget *w, const QColor &colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
 
 QFont rowFont(int pointSize, QFont::Weight weight = QFont::Normal)
 {
@@ -39,14 +54,14 @@ QFont rowFont(int pointSize, QFont::Weight weight = QFont::Normal)
     return f;
 }
 
-QFrame *line(QWidget *parent, bool vertical, const QString &style)
+QFrame *line(QWidget *parent, bool vertical, const QColor &colour)
 {
     auto *f = new QFrame(parent);
     if (vertical)
         f->setFixedWidth(1);
     else
         f->setFixedHeight(1);
-    f->setStyleSheet(style);
+    fillWith(f, colour);
     return f;
 }
 
@@ -58,8 +73,7 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
 {
     setObjectName(QStringLiteral("note-row"));
     setFrameShape(QFrame::NoFrame);
-    setFixedHeight(sizes.note_h);
-    setStyleSheet(kRowInitial);
+    setFixedHeight(sizes.note_h); // the highlight and bottom border are painted (paintEvent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 1);
     row->setSpacing(0);
@@ -68,7 +82,9 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     colA = new QFrame(this);
     colA->setObjectName(QStringLiteral("col-a"));
     colA->setFixedWidth(120);
-    colA->setStyleSheet(kColPlain);
+    QPalette shortPal = colA->palette();
+    shortPal.setColor(QPalette::Window, kColShort); // shown only as a short partial
+    colA->setPalette(shortPal);
     colA->installEventFilter(this);
     auto *a = new QVBoxLayout(colA);
     a->setContentsMargins(8, 6, 8, 6);
@@ -92,30 +108,32 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     a->addLayout(bottomA);
     row->addWidget(colA);
 
-    sep1 = line(this, true, QStringLiteral("background:#dddddd;"));
+    sep1 = line(this, true, kSeparator);
     row->addWidget(sep1);
     canvasB = new VectorCanvas(this);
     canvasB->setFixedWidth(220);
     row->addWidget(canvasB);
-    sep2 = line(this, true, QStringLiteral("background:#dddddd;"));
+    sep2 = line(this, true, kSeparator);
     row->addWidget(sep2);
 
-    // Column C: header CAP, caption, rule, small CAP and coordinates.
+    // Column C: header CAP, caption, rule, small CAP and coordinates. It and everything in it
+    // are transparent, so the row's highlight shows through (the caption editor too).
     colC = new QFrame(this);
-    colC->setStyleSheet(QStringLiteral("background:transparent;"));
     colC->setMinimumWidth(260);
     auto *c = new QVBoxLayout(colC);
     c->setContentsMargins(10, 6, 10, 6);
     c->setSpacing(4);
     cap_slot = new QFrame(colC);
     cap_slot->setFixedHeight(fonts.cap_hdr_h); // kept when the header is hidden
-    cap_slot->setStyleSheet(QStringLiteral("background:transparent; margin:0px; padding:0px;"));
     auto *slot = new QHBoxLayout(cap_slot);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->setSpacing(0);
     cap_hdr = new QLabel(cap_slot);
     cap_hdr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    cap_hdr->setStyleSheet(QStringLiteral("color:#e60000;"));
+    QPalette red = cap_hdr->palette();
+    red.setColor(QPalette::WindowText, kCapHeader);
+    red.setColor(QPalette::Text, kCapHeader);
+    cap_hdr->setPalette(red);
     cap_hdr->setFont(
         rowFont(std::max(8, int(round_half_even(fonts.prog * fonts.cap_hdr_scale))), QFont::Bold));
     cap_hdr->hide();
@@ -131,6 +149,10 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     desc_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desc_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desc_edit->setFrameShape(QFrame::NoFrame);
+    QPalette clear = desc_edit->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    desc_edit->setPalette(clear);
+    desc_edit->viewport()->setAutoFillBackground(false);
     QTextOption option = desc_edit->document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter); // kept by every setPlainText
     desc_edit->document()->setDefaultTextOption(option);
@@ -141,7 +163,7 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     connect(desc_edit, &QTextEdit::textChanged, this, &NoteRow::limitText);
     c->addWidget(desc_edit);
 
-    c->addWidget(line(colC, false, QStringLiteral("background:#222;")));
+    c->addWidget(line(colC, false, kRule));
     auto *bottomC = new QHBoxLayout;
     bottomC->setSpacing(12);
     cap_small = new QLabel(QStringLiteral("60") + QChar(0x00BA), colC);
@@ -162,8 +184,7 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
     lbl_prog->setText(fixed_text(km_prog, 2));
     lbl_parz->setText(fixed_text(km_parz, 2));
     box_num->setText(QString::number(num));
-    m_selected = false;
-    if (styleSheet() != kRowInitial) setStyleSheet(kRowInitial);
+    set_selected(false);
     set_recent(false);
     set_short(false);
     desc_edit->clearFocus();
@@ -181,14 +202,14 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
     canvasB->reset();
 }
 
-// Style sheets are set only on a change: each set re-polishes the widget and its children.
 void NoteRow::set_selected(bool on)
 {
-    const QString &sheet = on ? kRowSelected : kRowNormal;
+    if (m_selected == on) return;
     m_selected = on;
-    if (styleSheet() != sheet) setStyleSheet(sheet);
+    update();
 }
 
+// The style sheet is set only on a change: each set re-polishes the box.
 void NoteRow::set_recent(bool on)
 {
     const QString &sheet = on ? kNumRecent : kNumNormal;
@@ -198,9 +219,20 @@ void NoteRow::set_recent(bool on)
 
 void NoteRow::set_short(bool on)
 {
-    const QString &sheet = on ? kColShort : kColPlain;
     m_short = on;
-    if (colA->styleSheet() != sheet) colA->setStyleSheet(sheet);
+    colA->setAutoFillBackground(on);
+}
+
+// As the row's style sheet "#note-row { border-bottom:1px solid #bdbdbd; }" drew it: the toolkit
+// paints a frame's style sheet border only together with a background, so a plain row shows no
+// bottom line and a selected one shows the yellow background with its line.
+void NoteRow::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (!m_selected) return;
+    QPainter p(this);
+    p.fillRect(rect(), kRowSelected);
+    p.fillRect(QRect(0, height() - 1, width(), 1), kRowBorder);
 }
 
 bool NoteRow::eventFilter(QObject *watched, QEvent *event)

@@ -76,6 +76,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The row's background (pale yellow when selected) and its bottom border.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Line breaks to spaces, capitals, at most text_max_len characters; no change notice.

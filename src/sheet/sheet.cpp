@@ -170,6 +170,8 @@ void Sheet::rebuild_notes_from_db()
     // sheet's layout off for the rebuild it is laid out once, at the end.
     m_noteV->setEnabled(false);
     clearRows();
+    const QMargins margins = m_noteV->contentsMargins();
+    const int rowWidth = m_noteRoot->contentsRect().width() - margins.left() - margins.right();
     const QList<WaypointMetrics> metrics = compute_waypoint_metrics(m_track);
     m_rows.removeAll(QPointer<NoteRow>());
     QList<QPointer<NoteRow>> rows;
@@ -186,9 +188,13 @@ void Sheet::rebuild_notes_from_db()
         }
         fillRow(r, reused, m.num, m.km_prog, m.km_parz, m.idx);
         r->set_short(m.km_parz <= kShortPartialKm);
-        // A new row is shown filled (so its style sheets are applied once) and now, while the
-        // layout is off, rather than one by one after the rebuild.
-        if (!reused) r->show();
+        // A new row is shown filled and now, while the layout is off, rather than one by one
+        // after the rebuild; at the width the layout will give it, so that its widgets (the
+        // caption above all) are laid out once and the layout only moves it.
+        if (!reused) {
+            r->resize(rowWidth, m_sizes.note_h);
+            r->show();
+        }
         rows.append(r);
         _note_widgets_by_num.insert(m.num, r);
         _note_idx_by_num.insert(m.num, m.idx);

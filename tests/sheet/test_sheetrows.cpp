@@ -33,9 +33,9 @@ QStringList snapshot(const NoteRow *r)
     QStringList out{r->lbl_prog->text(),
                     r->lbl_parz->text(),
                     r->box_num->text(),
-                    r->styleSheet(),
+                    QString::number(r->is_selected()),
+                    QString::number(r->is_short()),
                     r->box_num->styleSheet(),
-                    r->colA->styleSheet(),
                     r->cap_hdr->text(),
                     QString::number(r->cap_hdr->isHidden()),
                     QString::number(r->cap_small->isHidden()),
@@ -88,20 +88,87 @@ private Q_SLOTS:
         QVERIFY(row.minimumSizeHint().width() >= 602);
     }
 
+    // The looks, read off a picture of the row: the highlight fills the whole width (the caption
+    // editor and the canvas are transparent) but for the blue column A of a short partial.
     void looks()
     {
-        NoteRow row(1, 0, 0, NoteFonts(), NoteSizes(), {});
-        row.set_selected(true);
-        QCOMPARE(row.styleSheet(),
-                 QStringLiteral("#note-row { background:#fff9c4; border-bottom:1px solid #bdbdbd; }"));
-        row.set_selected(false);
-        QCOMPARE(row.styleSheet(), QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }"));
-        row.set_recent(true);
-        QVERIFY(row.box_num->styleSheet().contains(QStringLiteral("border:2px solid #ff9800")));
-        row.set_short(true);
-        QCOMPARE(row.colA->styleSheet(), QStringLiteral("background:#e3f2fd;"));
-        row.set_short(false);
-        QCOMPARE(row.colA->styleSheet(), QStringLiteral("background:transparent;"));
+        SheetFixture f(700, 500);
+        f.build({0, 1}, {0});
+        f.track[0].note().cap_hdr = 90.0;
+        f.show();
+        f.sheet->rebuild_notes_from_db();
+        QApplication::processEvents();
+        NoteRow *row = f.sheet->row(1);
+        QFrame *rule = nullptr;
+        for (QFrame *fr : row->colC->findChildren<QFrame *>())
+            if (fr->height() == 1 && fr->parentWidget() == row->colC) rule = fr;
+        QVERIFY(rule);
+        const QRect box = row->box_num->geometry().translated(row->colA->pos());
+        const QRect edit = row->desc_edit->geometry().translated(row->colC->pos());
+        const QPoint inColC = row->colC->pos() + QPoint(4, 100); // in its margin
+        const QPoint inEdit(edit.left() + 2, edit.center().y());
+        const QPoint inCanvas = row->canvasB->pos() + QPoint(10, 10);
+        const QPoint inColA(2, 2);
+        const QPoint boxEdge(box.left(), box.center().y());
+        const QPoint inBox(box.left() + 3, box.center().y());
+        const QPoint bottom(row->width() / 2, row->height() - 1);
+        const QRgb ground = f.root->grab().toImage().pixel(10, 400); // below the rows
+        auto picture = [&] {
+            QApplication::processEvents();
+            return f.root->grab(row->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto hasColour = [](const QImage &img, const QRect &r, QRgb c) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if ((img.pixel(x, y) & 0xffffff) == (c & 0xffffff)) return true;
+            return false;
+        };
+
+        row->set_short(false);
+        QImage img = picture();
+        for (const QPoint &pt : {inColC, inEdit, inCanvas, inColA, bottom, inBox})
+            QCOMPARE(img.pixel(pt), ground);
+        QCOMPARE(img.pixel(boxEdge), qRgb(0x44, 0x44, 0x44));
+        QCOMPARE(img.pixel(row->sep1->pos() + QPoint(0, 80)), qRgb(0xdd, 0xdd, 0xdd));
+        QCOMPARE(img.pixel(row->sep2->pos() + QPoint(0, 80)), qRgb(0xdd, 0xdd, 0xdd));
+        QCOMPARE(img.pixel(row->colC->pos() + rule->geometry().center()), qRgb(0x22, 0x22, 0x22));
+        QVERIFY(hasColour(img, row->cap_hdr->geometry().translated(row->colC->pos() + row->cap_slot->pos()),
+                          qRgb(0xe6, 0x00, 0x00)));
+        QVERIFY(!row->is_selected() && !row->is_short() && !row->is_recent());
+
+        row->set_selected(true);
+        img = picture();
+        for (const QPoint &pt : {inColC, inEdit, inCanvas, inColA, inBox})
+            QCOMPARE(img.pixel(pt), qRgb(0xff, 0xf9, 0xc4));
+        QCOMPARE(img.pixel(bottom), qRgb(0xbd, 0xbd, 0xbd));
+        QVERIFY(row->is_selected());
+
+        row->set_short(true);
+        img = picture();
+        QCOMPARE(img.pixel(inColA), qRgb(0xe3, 0xf2, 0xfd));
+        QCOMPARE(img.pixel(inBox), qRgb(0xe3, 0xf2, 0xfd));
+        QCOMPARE(img.pixel(inColC), qRgb(0xff, 0xf9, 0xc4));
+        QVERIFY(row->is_short());
+
+        row->set_recent(true);
+        img = picture();
+        QCOMPARE(row->box_num->styleSheet(),
+                 QStringLiteral("QLabel { border:2px solid #ff9800; border-radius:4px; padding:2px 6px; "
+                                "background:#fff3e0; color:#e65100; }"));
+        QCOMPARE(img.pixel(boxEdge), qRgb(0xff, 0x98, 0x00));
+        QCOMPARE(img.pixel(boxEdge + QPoint(1, 0)), qRgb(0xff, 0x98, 0x00));
+        QCOMPARE(img.pixel(inBox), qRgb(0xff, 0xf3, 0xe0));
+        QVERIFY(hasColour(img, box, qRgb(0xe6, 0x51, 0x00)));
+
+        row->set_recent(false);
+        row->set_short(false);
+        row->set_selected(false);
+        QCOMPARE(row->box_num->styleSheet(),
+                 QStringLiteral("QLabel { border:1px solid #444; border-radius:4px; padding:2px 6px; }"));
+        img = picture();
+        for (const QPoint &pt : {inColC, inColA, bottom, inBox})
+            QCOMPARE(img.pixel(pt), ground);
+        QCOMPARE(img.pixel(boxEdge), qRgb(0x44, 0x44, 0x44));
     }
 
     // First note 0.00 (short), then exactly 0.25 km (short), then 0.26 km (not short).
@@ -319,6 +386,13 @@ private Q_SLOTS:
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(snapshot(f.sheet->row(n)), snapshot(fresh.sheet->row(n)));
         QCOMPARE(f.v->count(), fresh.v->count());
+        // And they look the same, pixel for pixel.
+        f.show();
+        fresh.show();
+        for (int n = 1; n <= 5; ++n) {
+            QCOMPARE(f.sheet->row(n)->geometry(), fresh.sheet->row(n)->geometry());
+            QCOMPARE(f.sheet->row(n)->grab().toImage(), fresh.sheet->row(n)->grab().toImage());
+        }
         // Handlers follow the row's new note.
         Q_EMIT f.sheet->canvas(3)->on_clicked();
         QCOMPARE(f.sheet->_selected_vector_num, std::optional<int>(3));
