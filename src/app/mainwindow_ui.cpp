@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QPalette>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -66,8 +67,14 @@ void MainWindow::_build_central()
 
     right = new QWidget(central);
     right->setObjectName(QStringLiteral("RightPanel"));
-    right->setAttribute(Qt::WA_StyledBackground, true);
-    right->setStyleSheet(QStringLiteral("QWidget#RightPanel { background: #ffffff; }"));
+    // White by palette, not a style sheet: a style sheet here would put every sheet row under
+    // the style-sheet machinery and triple the time a large sheet takes to build.
+    {
+        QPalette pal = right->palette();
+        pal.setColor(QPalette::Window, QColor(0xff, 0xff, 0xff));
+        right->setPalette(pal);
+        right->setAutoFillBackground(true);
+    }
     // 602 px is the narrowest a note row gets; the sheet's vertical scroll bar comes on top, or
     // it would cut the coordinates off every row once the sheet scrolls.
     right->setMinimumWidth(602 + right->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
