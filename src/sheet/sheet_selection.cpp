@@ -7,6 +7,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +94,9 @@ void Sheet::_ensure_note_visible(int num, bool highlight)
         QScrollBar *bar = scroll->verticalScrollBar();
         QWidget *content = scroll->widget();
         if (content && content->isAncestorOf(target)) {
+            // Let pending layout requests resize the content first: laid out in its old, smaller
+            // size, fixed-height rows overlap and the row's position comes out short.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             if (content->layout()) content->layout()->activate();
             const int y = target->mapTo(content, QPoint(0, 0)).y();
             const int wanted = int(y + target->height() / 2.0 - scroll->viewport()->height() / 2.0);
