@@ -54,6 +54,24 @@ QFont rowFont(int pointSize, QFont::Weight weight = QFont::Normal)
     return f;
 }
 
+// Column A's inner width (120 px less its margins), and what the number box leaves the partial.
+constexpr int kColAInnerW = 120 - 8 - 8;
+constexpr int kPartialW = kColAInnerW - 54 - 6;
+
+// Shows `text` at the largest point size up to `nominal` (at least 8) at which it fits `width`:
+// at the nominal sizes the column is too narrow for a partial like "0.00" or a cumulative
+// distance past 100 km, which would otherwise be cut off.
+void setFittedText(QLabel *label, const QString &text, int nominal, QFont::Weight weight, int width)
+{
+    int size = nominal;
+    QFont f = rowFont(size, weight);
+    while (size > 8 && QFontMetrics(f).horizontalAdvance(text) > width)
+        f = rowFont(--size, weight);
+    if (label->font() != f)
+        label->setFont(f);
+    label->setText(text);
+}
+
 QFrame *line(QWidget *parent, bool vertical, const QColor &colour)
 {
     auto *f = new QFrame(parent);
@@ -89,15 +107,17 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     auto *a = new QVBoxLayout(colA);
     a->setContentsMargins(8, 6, 8, 6);
     a->setSpacing(0);
-    lbl_prog = new QLabel(fixed_text(km_prog, 2), colA);
+    m_progPt = fonts.prog;
+    m_parzPt = fonts.parz;
+    lbl_prog = new QLabel(colA);
     lbl_prog->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lbl_prog->setFont(rowFont(fonts.prog, QFont::Bold));
+    setFittedText(lbl_prog, fixed_text(km_prog, 2), m_progPt, QFont::Bold, kColAInnerW);
     a->addWidget(lbl_prog, 1);
     auto *bottomA = new QHBoxLayout;
     bottomA->setSpacing(6);
-    lbl_parz = new QLabel(fixed_text(km_parz, 2), colA);
+    lbl_parz = new QLabel(colA);
     lbl_parz->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    lbl_parz->setFont(rowFont(fonts.parz));
+    setFittedText(lbl_parz, fixed_text(km_parz, 2), m_parzPt, QFont::Normal, kPartialW);
     bottomA->addWidget(lbl_parz, 1);
     box_num = new QLabel(QString::number(num), colA);
     box_num->setAlignment(Qt::AlignCenter);
@@ -181,8 +201,8 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
 void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &caption)
 {
     m_num = num;
-    lbl_prog->setText(fixed_text(km_prog, 2));
-    lbl_parz->setText(fixed_text(km_parz, 2));
+    setFittedText(lbl_prog, fixed_text(km_prog, 2), m_progPt, QFont::Bold, kColAInnerW);
+    setFittedText(lbl_parz, fixed_text(km_parz, 2), m_parzPt, QFont::Normal, kPartialW);
     box_num->setText(QString::number(num));
     set_selected(false);
     set_recent(false);

@@ -85,6 +85,8 @@ private:
 
     int m_num;
     int m_textMaxLen;
+    int m_progPt = 0; // nominal point sizes of the two distances; shrunk only to fit
+    int m_parzPt = 0;
     ClickHandler m_onClick;
     bool m_selected = false;
     bool m_recent = false;

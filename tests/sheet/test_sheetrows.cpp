@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QTextEdit>
+#include <QFontMetrics>
 #include <QtTest>
 
 #include <cmath>
@@ -76,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(row.lbl_parz->text(), QStringLiteral("0.50"));
         QCOMPARE(row.box_num->text(), QStringLiteral("7"));
         QVERIFY(row.lbl_prog->font().bold());
-        QCOMPARE(row.lbl_prog->font().pointSize(), 28);
+        QCOMPARE(fonts.prog, 28); // shown at that size when it fits (distancesFitColumnA)
+        QVERIFY(row.lbl_prog->font().pointSize() <= 28);
         QCOMPARE(row.cap_hdr->font().pointSize(), 20);
         QCOMPARE(row.desc_edit->font().pointSize(), 18);
         QCOMPARE(row.cap_small->font().pointSize(), 11);
@@ -86,6 +88,41 @@ private Q_SLOTS:
         QVERIFY(row.desc_edit->isReadOnly());
         QVERIFY(row.desc_edit->height() >= 72);
         QVERIFY(row.minimumSizeHint().width() >= 602);
+    }
+
+    // Both distances always fit column A whole: the column leaves the partial 44 px and the
+    // cumulative distance 104 px, too little at the nominal sizes for "0.00" or "152.35", so
+    // the text shrinks to fit and never shrinks when it fits.
+    void distancesFitColumnA_data()
+    {
+        QTest::addColumn<double>("prog");
+        QTest::addColumn<double>("parz");
+        QTest::newRow("start") << 0.0 << 0.0;
+        QTest::newRow("typical") << 12.345 << 0.5;
+        QTest::newRow("long stage") << 152.35 << 12.34;
+        QTest::newRow("marathon stage") << 1234.56 << 123.45;
+    }
+    void distancesFitColumnA()
+    {
+        QFETCH(double, prog);
+        QFETCH(double, parz);
+        NoteFonts fonts;
+        NoteRow row(3, 0.0, 0.0, fonts, NoteSizes(), {});
+        row.reuse(3, prog, parz, QString()); // reused rows fit like new ones
+        for (auto [label, width, nominal] : {std::tuple{row.lbl_prog, 104, fonts.prog},
+                                             std::tuple{row.lbl_parz, 44, fonts.parz}}) {
+            const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            QVERIFY2(advance <= width || label->font().pointSize() == 8, qPrintable(label->text()));
+            QVERIFY(label->font().pointSize() <= nominal);
+            if (label->font().pointSize() < nominal) {
+                QFont bigger = label->font();
+                bigger.setPointSize(bigger.pointSize() + 1);
+                QVERIFY(QFontMetrics(bigger).horizontalAdvance(label->text()) > width);
+            }
+        }
+        NoteRow fresh(3, prog, parz, fonts, NoteSizes(), {});
+        QCOMPARE(fresh.lbl_prog->font(), row.lbl_prog->font());
+        QCOMPARE(fresh.lbl_parz->font(), row.lbl_parz->font());
     }
 
     // The looks, read off a picture of the row: the highlight fills the whole width (the caption
