@@ -138,6 +138,28 @@ BENCHMARK(BM_SheetFirstBuild)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// The same first build in the editor as it runs: the window builds spare rows in idle time
+// after start-up (warm_up), so the first load fills rows instead of creating them.
+void BM_SheetFirstBuildWarmedUp(benchmark::State &state)
+{
+    Panel panel(int(state.range(0)));
+    Track loaded = panel.track;
+    for (auto _ : state) {
+        state.PauseTiming();
+        panel.sheet.reset();
+        panel.sheet = std::make_unique<Sheet>(panel.track, panel.root, panel.v, panel.scroll);
+        panel.track.clear();
+        panel.rebuild();
+        panel.sheet->warm_up(int(state.range(0)));
+        while (panel.sheet->spare_rows() < state.range(0))
+            QCoreApplication::processEvents();
+        panel.track = loaded;
+        state.ResumeTiming();
+        panel.rebuild();
+    }
+}
+BENCHMARK(BM_SheetFirstBuildWarmedUp)->Arg(500)->ArgName("notes")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Scrolling through the whole sheet repaints every canvas; the icon files are decoded once.
 void BM_SheetScrollRepaint(benchmark::State &state)
 {

@@ -80,6 +80,11 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
 
     // 14. The two watches, until exit.
     _start_watches();
+
+    // Rows for a large roadbook are built in idle time once the window runs, so the first load
+    // only fills them.
+    _attach_sheet();
+    sheet->warm_up(SHEET_SPARE_ROWS);
 }
 
 MainWindow::~MainWindow()

@@ -99,6 +99,8 @@ public:
     static constexpr double FONT_CAP_HDR_SCALE = 0.7;
     static constexpr int TEXT_MIN_H = 72;
     static constexpr int TEXT_MAX_LEN = 50;
+    // Note rows built ahead of need after start-up (the sheet of a busy roadbook).
+    static constexpr int SHEET_SPARE_ROWS = 500;
     static constexpr int H_BAR = 40;
     static constexpr int H_TABS = 200;
     static constexpr int TAB_ICON_H = 35;

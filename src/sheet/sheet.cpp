@@ -8,6 +8,7 @@
 #include <QLayoutItem>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vexa {
@@ -28,6 +29,7 @@ void Sheet::attach(QWidget *note_root, QVBoxLayout *note_v, QScrollArea *note_sc
 {
     clearRows();
     m_rows.clear();
+    dropSpares();
     m_noteRoot = note_root;
     m_noteV = note_v;
     m_noteScroll = note_scroll;
@@ -82,6 +84,34 @@ void Sheet::clearRows()
         }
         delete m_noteV->takeAt(i);
     }
+}
+
+void Sheet::dropSpares()
+{
+    for (const QPointer<NoteRow> &r : std::as_const(m_spare))
+        if (r) r->deleteLater();
+    m_spare.clear();
+}
+
+void Sheet::warm_up(int count)
+{
+    if (!m_noteRoot || count <= 0) return;
+    QTimer::singleShot(0, this, [this, count] { warmUpStep(count); });
+}
+
+void Sheet::warmUpStep(int remaining)
+{
+    if (!m_noteRoot) return;
+    constexpr int kRowsPerTurn = 10; // keeps each turn of the event loop short
+    for (int i = 0; i < kRowsPerTurn && remaining > 0; ++i, --remaining) {
+        NoteRow *r = createRow(0, 0.0, 0.0);
+        r->hide();
+        r->ensurePolished();
+        r->resize(m_noteRoot->width(), m_sizes.note_h);
+        m_spare.append(r);
+    }
+    if (remaining > 0)
+        QTimer::singleShot(0, this, [this, remaining] { warmUpStep(remaining); });
 }
 
 NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
@@ -180,13 +210,17 @@ void Sheet::rebuild_notes_from_db()
         if (m.idx < 0 || m.idx >= m_track.size()) continue;
         NoteRow *r = nullptr;
         const bool reused = rows.size() < m_rows.size();
+        bool refill = reused;
         if (reused) {
             r = m_rows[rows.size()];
         } else {
-            r = createRow(m.num, m.km_prog, m.km_parz);
+            while (!m_spare.isEmpty() && !r)
+                r = m_spare.takeLast();
+            refill = r != nullptr;
+            if (!r) r = createRow(m.num, m.km_prog, m.km_parz);
             m_noteV->addWidget(r);
         }
-        fillRow(r, reused, m.num, m.km_prog, m.km_parz, m.idx);
+        fillRow(r, refill, m.num, m.km_prog, m.km_parz, m.idx);
         r->set_short(m.km_parz <= kShortPartialKm);
         // A new row is shown filled and now, while the layout is off, rather than one by one
         // after the rebuild; at the width the layout will give it, so that its widgets (the

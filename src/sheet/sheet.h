@@ -48,13 +48,20 @@ public:
     {
         m_fonts = fonts;
         m_rows.clear();
+        dropSpares();
     }
     void set_sizes(const NoteSizes &sizes)
     {
         m_sizes = sizes;
         m_rows.clear();
+        dropSpares();
     }
     const NoteFonts &fonts() const { return m_fonts; }
+    // Builds up to `count` spare rows ahead of need, a few per event-loop turn, so the first
+    // large sheet after start-up only fills rows instead of creating them. A rebuild takes
+    // spares before it creates rows; what it shows is the same either way.
+    void warm_up(int count);
+    int spare_rows() const { return int(m_spare.size()); }
     // While it answers true (a point is being moved on the map) the highlight step is idle.
     void set_move_mode_probe(std::function<bool()> probe) { m_moveModeActive = std::move(probe); }
     // The road type last applied through the command bar; stored numbers that are no road
@@ -122,6 +129,8 @@ private:
     void fillRow(NoteRow *row, bool reused, int num, double km_prog, double km_parz, int idx);
     void setCanvasBearings(VectorCanvas *canvas, int idx) const;
     void dropTextWatchers();
+    void dropSpares();
+    void warmUpStep(int remaining);
 
     Track &m_track;
     QPointer<QWidget> m_noteRoot;
@@ -134,6 +143,8 @@ private:
     std::function<bool()> m_moveModeActive;
     // The rows in sheet order; reused by the next rebuild.
     QList<QPointer<NoteRow>> m_rows;
+    // Hidden, polished rows built ahead of need, outside the layout (warm_up).
+    QList<QPointer<NoteRow>> m_spare;
     // False while a rebuild puts a stored caption in (no two-line fit then).
     bool m_fitting = true;
     // One per started edit; each detaches itself when the focus leaves its editor.

@@ -435,6 +435,36 @@ private Q_SLOTS:
         QCOMPARE(f.sheet->_selected_vector_num, std::optional<int>(3));
     }
 
+    // Rows built ahead of need (warm_up) are taken before new ones are created, and a sheet
+    // filled from them is the sheet built afresh, down to the pixel.
+    void warmedUpRowsMatchFreshOnes()
+    {
+        SheetFixture f;
+        f.sheet->warm_up(4);
+        QTRY_COMPARE(f.sheet->spare_rows(), 4);
+        f.build({0, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5});
+        f.track[2].note().testo = QStringLiteral("dopo il ponte");
+        f.track[2].note().cap_hdr = 90.0;
+        f.sheet->_recent_note_num = 2;
+        f.sheet->rebuild_notes_from_db();
+        QCOMPARE(f.sheet->spare_rows(), 0); // four from the spares, two created
+
+        SheetFixture fresh;
+        fresh.track = f.track;
+        fresh.sheet->_recent_note_num = 2;
+        fresh.sheet->rebuild_notes_from_db();
+        QCOMPARE(f.sheet->_note_idx_by_num, fresh.sheet->_note_idx_by_num);
+        f.show();
+        fresh.show();
+        for (int n = 1; n <= 6; ++n) {
+            QCOMPARE(snapshot(f.sheet->row(n)), snapshot(fresh.sheet->row(n)));
+            QCOMPARE(f.sheet->row(n)->geometry(), fresh.sheet->row(n)->geometry());
+            QCOMPARE(f.sheet->row(n)->grab().toImage(), fresh.sheet->row(n)->grab().toImage());
+        }
+        Q_EMIT f.sheet->canvas(2)->on_clicked(); // handlers follow the row's note
+        QCOMPARE(f.sheet->_selected_vector_num, std::optional<int>(2));
+    }
+
     void emptySheets_data()
     {
         QTest::addColumn<int>("points");
