@@ -33,7 +33,8 @@ class TestMainWindowMapPoints : public QObject
             out = v;
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, 5000);
+        if (!QTest::qWaitFor([&] { return done; }, 5000))
+            qWarning("no answer from the page to: %s", qPrintable(script));
         return out;
     }
 

@@ -51,7 +51,8 @@ MapFixture::MapFixture(const QString &resourceDir, const QString &settingsFile)
     view.resize(1000, 700);
     view.show();
     // The engine draws frames (and the map fires its events) only for an exposed view.
-    QTest::qWaitForWindowExposed(&view);
+    if (!QTest::qWaitForWindowExposed(&view))
+        qWarning("map view was not exposed; the page may not draw");
     view.activateWindow();
     MapBridge::Options o;
     o.resourceDir = resourceDir;
