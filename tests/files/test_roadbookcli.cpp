@@ -1,3 +1,4 @@
+#include "clirun.h"
 #include "testmain.h"
 
 #include "files/roadbookwriter.h"
@@ -16,20 +17,11 @@ using namespace vexa;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = test::CliRun;
 
 Run cli(const QStringList &args)
 {
-    QProcess p;
-    p.start(QDir(test::resourceDir()).filePath(QStringLiteral("vexa-cli")), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return test::runCli(args);
 }
 
 QByteArray readAll(const QString &path)
