@@ -170,8 +170,8 @@ void PointCommands::muovi_punto()
     m_page.selectedIndex([self](std::optional<int> i) {
         if (!self) return;
         // Only checks that a point is selected: the point that moves is the one selected when
-        // the target arrives.
-        if (!self->inTrack(i)) {
+        // the target arrives, and its range is checked then.
+        if (!i) {
             self->m_dialogs.message(
                 self->m_window, QMessageBox::Information, QStringLiteral("Seleziona un punto"),
                 QStringLiteral("Clicca un punto sulla mappa (giallo) e riprova M."), QMessageBox::Ok);

@@ -334,6 +334,18 @@ private Q_SLOTS:
         QCOMPARE(h.refreshes, QList<int>{1});
     }
 
+    // M only checks that something is selected; the point that moves is the one selected when
+    // the target arrives, so a stale index still starts the mode.
+    void moveStartsOnAnySelection()
+    {
+        Harness h(QStringLiteral("n p n"));
+        h.startMove(7);
+        QVERIFY(h.dialogs.shown.isEmpty());
+        QVERIFY(h.cmds->moveModeActive());
+        QCOMPARE(h.page.count(QStringLiteral("call"), QStringLiteral("moveModeStart")), 1);
+        QCOMPARE(h.plain.last(), qMakePair(MOVE_TEXT, 0));
+    }
+
     void movePollKeepsOneReadOutstanding()
     {
         Harness h(QStringLiteral("n p n"));
