@@ -1,5 +1,6 @@
 #include "sheet/sheetformat.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace vexa {
@@ -16,8 +17,14 @@ double round_half_even(double value)
 
 QString fixed_text(double value, int decimals)
 {
-    // QString::number formats in the C locale: a point in every system locale.
-    return QString::number(value, 'f', decimals);
+    // to_chars ignores the locale (a point everywhere) and rounds the exact binary value, a tie
+    // to even; QString::number would round ties away from zero (0.125 to 0.13).
+    if (!std::isfinite(value)) return QString::number(value, 'f', decimals);
+    char buffer[400];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return QString::number(value, 'f', decimals);
+    return QString::fromLatin1(buffer, int(r.ptr - buffer));
 }
 
 QString heading_text(double degrees)

@@ -43,6 +43,29 @@ private Q_SLOTS:
         QLocale::setDefault(saved);
     }
 
+    // Decimals are rounded on the exact value, a tie to the even digit, as standard number
+    // formatting does: 0.125 is exactly halfway, 0.135 lies just below its half.
+    void decimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tie down to even") << 0.125 << 2 << QStringLiteral("0.12");
+        QTest::newRow("tie up to even") << 0.375 << 2 << QStringLiteral("0.38");
+        QTest::newRow("tie of a partial") << 1.625 << 2 << QStringLiteral("1.62");
+        QTest::newRow("below half") << 0.135 << 2 << QStringLiteral("0.14");
+        QTest::newRow("coordinate tie") << 7.0078125 << 6 << QStringLiteral("7.007812");
+        QTest::newRow("negative") << -45.5 << 2 << QStringLiteral("-45.50");
+        QTest::newRow("large") << 1234.567 << 2 << QStringLiteral("1234.57");
+    }
+    void decimals()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        QCOMPARE(fixed_text(value, decimals), expected);
+    }
+
     void oneLine_data()
     {
         QTest::addColumn<QString>("input");
