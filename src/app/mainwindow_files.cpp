@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace vexa {
@@ -105,6 +106,10 @@ void MainWindow::apri_roadbook()
     if (const auto logo = choose_logo(r.logo_path, default_logo_path)) _set_logo_from_path(logo->path);
 
     refresh_after_track_change(RefreshKind::Load);
+    // A document may hold note numbers that are not counted (0, text): the header shows the
+    // count the status line reports.
+    note_totali = r.note_totali;
+    if (lbl_note) lbl_note->setText(QString::number(note_totali));
     show_status(r.status, 2000);
 }
 

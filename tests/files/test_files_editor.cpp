@@ -7,6 +7,7 @@
 #include "scripteddialogs.h"
 #include "testmain.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QStatusBar>
@@ -167,6 +168,21 @@ private Q_SLOTS:
         QVERIFY(w.wpt_audio.isEmpty());
         QVERIFY(!w.file_modificato_flag);
         QCOMPARE(w.last_roadbook_path, path);
+    }
+
+    // The header counts what the status line counts: points numbered with a non-zero number.
+    void openCountsNumberedNotesInHeader()
+    {
+        ScriptedDialogs dialogs;
+        MainWindow w(&dialogs, nullptr, options());
+        const QString path = m_work.filePath("from-zero.json");
+        writeFile(path, R"({"notes": [{"num": 0, "idx": 0}, {"num": 2, "idx": 1}],
+                           "track": [{"lat": 45, "lon": 9}, {"lat": 45.1, "lon": 9.1}]})");
+        dialogs.answer(path);
+        w.apri_roadbook();
+        QCOMPARE(status(w), QStringLiteral("Opened: from-zero.json  |  Notes: 1"));
+        QCOMPARE(w.note_totali, 1);
+        QCOMPARE(w.lbl_note->text(), QStringLiteral("1"));
     }
 
     void openAsksFirstWhenModified()
