@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +54,17 @@ std::optional<int> wholeIn(const Json *v, int lo, int hi)
 std::optional<int> roadType(const Json *v)
 {
     return wholeIn(v, 0, 4);
+}
+
+// A junction's `rt` is kept as stored (the drawing reads a value outside 0..4 as road type 0),
+// read as a whole number with a fraction truncated; a present but unreadable value counts as 0.
+std::optional<int> junctionRoadType(const Json *v)
+{
+    if (!v || v->is_null()) return std::nullopt;
+    const auto d = number(v);
+    if (!d) return 0;
+    const double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::trunc(*d), lo, hi));
 }
 
 QString text(const Json *v)
@@ -120,7 +132,7 @@ Junction junction(const Json &o)
     if (const auto p = pair(member(o, "pivot"))) j.pivot = *p;
     if (const auto p = pair(member(o, "punta"))) j.punta = *p;
     if (const auto th = number(member(o, "th"))) j.th = *th;
-    j.rt = roadType(member(o, "rt"));
+    j.rt = junctionRoadType(member(o, "rt"));
     return j;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -427,30 +429,40 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, points ? OpenedRoadbook::Outcome::Opened : OpenedRoadbook::Outcome::NoTrack);
     }
 
-    // Road types index the style table: values outside it leave the point's 0.
+    // Road types index the style table: values outside it leave the point's 0. A junction keeps
+    // its `rt` as stored, a fraction truncated (the drawing reads values outside the table as 0),
+    // and a present but unreadable one counts as 0.
     void roadTypes_data()
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<int>("expected");
-        QTest::newRow("in table") << QByteArray("4") << 4;
-        QTest::newRow("as text") << QByteArray("\"2\"") << 2;
-        QTest::newRow("past the table") << QByteArray("7") << 0;
-        QTest::newRow("negative") << QByteArray("-1") << 0;
-        QTest::newRow("not whole") << QByteArray("2.5") << 0;
-        QTest::newRow("huge") << QByteArray("1e300") << 0;
+        QTest::addColumn<int>("junctionRt");
+        QTest::newRow("in table") << QByteArray("4") << 4 << 4;
+        QTest::newRow("as text") << QByteArray("\"2\"") << 2 << 2;
+        QTest::newRow("past the table") << QByteArray("7") << 0 << 7;
+        QTest::newRow("negative") << QByteArray("-1") << 0 << -1;
+        QTest::newRow("not whole") << QByteArray("2.5") << 0 << 2;
+        QTest::newRow("huge") << QByteArray("1e300") << 0 << std::numeric_limits<int>::max();
+        QTest::newRow("unreadable") << QByteArray("\"x\"") << 0 << 0;
     }
     void roadTypes()
     {
         QFETCH(QByteArray, value);
         QFETCH(int, expected);
+        QFETCH(int, junctionRt);
         const QByteArray doc = R"({"notes": [{"num": 1, "idx": 0, "road_type_in": )" + value +
                                R"(, "bivio": {"pivot": [0, 0], "punta": [1, 1], "rt": )" + value +
                                R"(}}], "track": [{"lat": 1, "lon": 2}]})";
         const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("x.json"), m_noLibrary);
         QCOMPARE(r.track[0].road_type_in, expected);
-        const auto rt = r.track[0].noteView().bivio.first().rt;
-        QCOMPARE(rt ? *rt : 0, expected);
-        QCOMPARE(bool(rt), expected != 0 || value == "0");
+        QCOMPARE(r.track[0].noteView().bivio.first().rt, std::optional<int>(junctionRt));
+    }
+
+    void junctionWithoutRoadType()
+    {
+        const QByteArray doc = R"({"notes": [{"num": 1, "idx": 0, "bivio": {"pivot": [0, 0], "punta": [1, 1], "rt": null}}], "track": [{"lat": 1, "lon": 2}]})";
+        const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("x.json"), m_noLibrary);
+        QVERIFY(!r.track[0].noteView().bivio.first().rt); // absent: the width decides the drawing
     }
 
     void missingFileFailsToOpen()
