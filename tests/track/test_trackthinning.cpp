@@ -215,6 +215,18 @@ private Q_SLOTS:
         QCOMPARE(rdp_kept_indices(t, std::nextafter(d, 0.0)), range(0, 6));
     }
 
+    // The distance is hypot of the offsets, not the square root of their sum of squares:
+    // here the two differ in the last bit, and a point exactly at the tolerance goes.
+    void distanceIsHypotOfTheOffsets()
+    {
+        Track t{point(0.0, 0.0), point(1.1652794755118293e-05, 2.1301725056302949e-05), point(3e-5, 1e-4)};
+        reindex(t);
+        const double tol = 0.56046106595493739;
+        QCOMPARE(dist_punto_linea_m(t[1].lat_trackpoint, t[1].lon_trackpoint, 0.0, 0.0, 3e-5, 1e-4), tol);
+        QCOMPARE(rdp_kept_indices(t, tol), (std::vector<int>{0, 2}));
+        QCOMPARE(rdp_kept_indices(t, std::nextafter(tol, 0.0)), range(0, 2));
+    }
+
     // Two points at the same greatest distance: the lower index is kept first, and the
     // other (identical) point then lies on the new segment and goes.
     void equalDistancesKeepTheLowerIndex()
