@@ -191,7 +191,7 @@ double distanza_duplicati_m(double lat1, double lon1, double lat2, double lon2)
     const double p1 = lat1 * DEG, p2 = lat2 * DEG;
     const double s1 = std::sin((p2 - p1) / 2.0);
     const double s2 = std::sin((lon2 * DEG - lon1 * DEG) / 2.0);
-    const double h = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
+    const double h = s1 * s1 + std::cos(p1) * std::cos(p2) * (s2 * s2);
     return 2.0 * EARTH_RADIUS_M * std::asin(std::min(1.0, std::sqrt(h)));
 }
 

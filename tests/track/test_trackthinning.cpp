@@ -152,6 +152,16 @@ private Q_SLOTS:
         QCOMPARE(rimuovi_punti_quasi_duplicati(beyond, std::nextafter(d, 2.0)), 1);
     }
 
+    // h is sin²(Δφ/2) + (cos φ1 · cos φ2) · sin²(Δλ/2), the square taken first: multiplying
+    // by the sine twice differs in the last bit here, and so would the decision at s.
+    void duplicateDistanceSquaresTheSine()
+    {
+        Track t{point(45.1, 7.2), point(45.100000058913267, 7.2000003066926448), point(45.2, 7.2)};
+        reindex(t);
+        QCOMPARE(rimuovi_punti_quasi_duplicati(t, 0.024947541696400465), 0);
+        QCOMPARE(t.size(), 3);
+    }
+
     void protection_data()
     {
         QTest::addColumn<QString>("key");
