@@ -41,6 +41,7 @@ class QWebEngineView;
 namespace vexa {
 
 class Dialogs;
+struct ImportedWaypoint;
 class FlowLayout;
 class MapPage;
 class PointCommands;
@@ -276,6 +277,10 @@ public:
     void riduci_punti_rdp(double soglia_rdp);
     // The near-duplicate pass alone (threshold in metres); returns the points removed.
     int _rimuovi_punti_quasi_duplicati(double soglia_m = 1.0);
+    // The route planner's order over the imported waypoints (file order); the failure
+    // message, or nullopt once each waypoint has its index and distance.
+    static std::optional<QString> _associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints,
+                                                                 int lastIndex);
     void inverti_gpx();
     void salva_gpx();
 

@@ -119,6 +119,12 @@ int MainWindow::_rimuovi_punti_quasi_duplicati(double soglia_m)
     return removed;
 }
 
+std::optional<QString> MainWindow::_associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints,
+                                                                  int lastIndex)
+{
+    return associa_passaggi_gpx_explorer(waypoints, lastIndex);
+}
+
 void MainWindow::inverti_gpx()
 {
     termina_muovi_punto();

@@ -14,15 +14,22 @@ constexpr double DEG = M_PI / 180.0;
 
 // Point-to-segment distance in the plane of radians, metres; shared by the public function
 // and the pass so both measure identically.
-double planarDist(double x, double y, double x1, double y1, double x2, double y2)
+// `exact` measures with hypot, the definition; otherwise with sqrt(ex² + ey²), which is faster
+// and within a few units in the last place of it.
+double planarDist(double x, double y, double x1, double y1, double x2, double y2, bool exact = true)
 {
     const double dx = x2 - x1, dy = y2 - y1;
-    if (dx == 0.0 && dy == 0.0) return std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1)) * EARTH_RADIUS_M;
-    const double u = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    const double ex = x - (x1 + u * dx), ey = y - (y1 + u * dy);
-    // Plain square root: the offsets are radians, far from overflow, and hypot costs more.
-    return std::sqrt(ex * ex + ey * ey) * EARTH_RADIUS_M;
+    double ex = x - x1, ey = y - y1;
+    if (dx != 0.0 || dy != 0.0) {
+        const double u = std::clamp((ex * dx + ey * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        ex = x - (x1 + u * dx);
+        ey = y - (y1 + u * dy);
+    }
+    return (exact ? std::hypot(ey, ex) : std::sqrt(ex * ex + ey * ey)) * EARTH_RADIUS_M;
 }
+
+// Far wider than the gap between the two measures, far narrower than any real difference.
+constexpr double NEAR_TIE = 1e-12;
 
 struct Kept
 {
@@ -101,7 +108,9 @@ std::vector<char> rdpKeep(const std::vector<double> &x, const std::vector<double
         if (keep[static_cast<size_t>(i)]) anchors.push_back(i);
     }
 
-    const auto segDist = [&](int i, int a, int b) { return planarDist(x[i], y[i], x[a], y[a], x[b], y[b]); };
+    const auto segDist = [&](int i, int a, int b, bool exact) {
+        return planarDist(x[i], y[i], x[a], y[a], x[b], y[b], exact);
+    };
 
     std::vector<std::pair<int, int>> stack;
     for (size_t k = 1; k < anchors.size(); ++k) {
@@ -111,16 +120,22 @@ std::vector<char> rdpKeep(const std::vector<double> &x, const std::vector<double
             const auto [a, b] = stack.back();
             stack.pop_back();
             if (b <= a + 1) continue;
-            double dmax = -1.0;
+            // The scan runs on the fast measure; only where it cannot tell two points apart,
+            // and for the final comparison with the tolerance, does the exact one decide. The
+            // choice is thus the one the exact measure alone would make.
+            double fmax = -1.0;
             int imax = -1;
             for (int i = a + 1; i < b; ++i) {
-                const double d = segDist(i, a, b);
-                if (d > dmax) {
-                    dmax = d;
+                const double f = segDist(i, a, b, false);
+                if (f > fmax * (1.0 + NEAR_TIE)) {
+                    fmax = f;
+                    imax = i;
+                } else if (f >= fmax * (1.0 - NEAR_TIE) && segDist(i, a, b, true) > segDist(imax, a, b, true)) {
+                    fmax = f;
                     imax = i;
                 }
             }
-            if (dmax > tol) {
+            if (segDist(imax, a, b, true) > tol) {
                 keep[static_cast<size_t>(imax)] = 1;
                 stack.push_back({a, imax});
                 stack.push_back({imax, b});
@@ -176,7 +191,7 @@ double distanza_duplicati_m(double lat1, double lon1, double lat2, double lon2)
     const double p1 = lat1 * DEG, p2 = lat2 * DEG;
     const double s1 = std::sin((p2 - p1) / 2.0);
     const double s2 = std::sin((lon2 * DEG - lon1 * DEG) / 2.0);
-    const double h = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
+    const double h = s1 * s1 + std::cos(p1) * std::cos(p2) * (s2 * s2);
     return 2.0 * EARTH_RADIUS_M * std::asin(std::min(1.0, std::sqrt(h)));
 }
 

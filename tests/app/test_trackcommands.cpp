@@ -127,6 +127,28 @@ private Q_SLOTS:
         QVERIFY(status(w).endsWith(QStringLiteral(" punti; 2 note protette")));
     }
 
+    // The window's route planner association: the lowest candidate after the previous
+    // choice, or the message naming the waypoint (its file position when it has no name).
+    void explorerAssociation()
+    {
+        QList<vexa::ImportedWaypoint> list(2);
+        list[0].vexa_passaggi_candidati = QList<vexa::PointMatch>{{2, 1.0}, {8, 1.01}};
+        list[1].vexa_passaggi_candidati = QList<vexa::PointMatch>{{2, 0.5}, {8, 0.52}};
+        QVERIFY(!MainWindow::_associa_passaggi_gpx_explorer(list, 9));
+        QCOMPARE(list[0].indice_traccia, 2);
+        QCOMPARE(list[1].indice_traccia, 8);
+        QCOMPARE(list[1].distanza_aggancio_m, 0.52);
+
+        // The first call consumed the candidates; the second waypoint now has none after 2.
+        list[0].vexa_passaggi_candidati = QList<vexa::PointMatch>{{2, 1.0}};
+        list[1].vexa_passaggi_candidati = QList<vexa::PointMatch>{{2, 0.5}};
+        const auto message = MainWindow::_associa_passaggi_gpx_explorer(list, 9);
+        QCOMPARE(message.value_or(QString()),
+                 QStringLiteral("Non è possibile associare il waypoint 2 rispettando l'ordine dei passaggi nel "
+                                "GPX di Vexa Explorer. Verifica che waypoint e traccia appartengano allo "
+                                "stesso percorso."));
+    }
+
     // Unsaved changes: the prompt comes first; Cancel stops before the file dialog.
     void loadAsksBeforeDroppingChanges()
     {

@@ -152,6 +152,16 @@ private Q_SLOTS:
         QCOMPARE(rimuovi_punti_quasi_duplicati(beyond, std::nextafter(d, 2.0)), 1);
     }
 
+    // h is sin²(Δφ/2) + (cos φ1 · cos φ2) · sin²(Δλ/2), the square taken first: multiplying
+    // by the sine twice differs in the last bit here, and so would the decision at s.
+    void duplicateDistanceSquaresTheSine()
+    {
+        Track t{point(45.1, 7.2), point(45.100000058913267, 7.2000003066926448), point(45.2, 7.2)};
+        reindex(t);
+        QCOMPARE(rimuovi_punti_quasi_duplicati(t, 0.024947541696400465), 0);
+        QCOMPARE(t.size(), 3);
+    }
+
     void protection_data()
     {
         QTest::addColumn<QString>("key");
@@ -213,6 +223,18 @@ private Q_SLOTS:
                                             t[2].lon_trackpoint, t[4].lat_trackpoint, t[4].lon_trackpoint);
         QCOMPARE(rdp_kept_indices(t, d), (std::vector<int>{0, 1, 2, 4, 5, 6}));
         QCOMPARE(rdp_kept_indices(t, std::nextafter(d, 0.0)), range(0, 6));
+    }
+
+    // The distance is hypot of the offsets, not the square root of their sum of squares:
+    // here the two differ in the last bit, and a point exactly at the tolerance goes.
+    void distanceIsHypotOfTheOffsets()
+    {
+        Track t{point(0.0, 0.0), point(1.1652794755118293e-05, 2.1301725056302949e-05), point(3e-5, 1e-4)};
+        reindex(t);
+        const double tol = 0.56046106595493739;
+        QCOMPARE(dist_punto_linea_m(t[1].lat_trackpoint, t[1].lon_trackpoint, 0.0, 0.0, 3e-5, 1e-4), tol);
+        QCOMPARE(rdp_kept_indices(t, tol), (std::vector<int>{0, 2}));
+        QCOMPARE(rdp_kept_indices(t, std::nextafter(tol, 0.0)), range(0, 2));
     }
 
     // Two points at the same greatest distance: the lower index is kept first, and the
