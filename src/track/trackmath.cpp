@@ -19,7 +19,8 @@ double haversine_unit(double lat1, double lon1, double lat2, double lon2)
     const double dl = (lon2 - lon1) * DEG;
     const double s1 = std::sin(dp / 2.0);
     const double s2 = std::sin(dl / 2.0);
-    const double a = s1 * s1 + std::cos(p1) * std::cos(p2) * s2 * s2;
+    // sin² as one factor, as the formula reads: the grouping decides the last bit.
+    const double a = s1 * s1 + std::cos(p1) * std::cos(p2) * (s2 * s2);
     return 2.0 * std::asin(std::sqrt(a));
 }
 
