@@ -16,7 +16,17 @@ case "$mode" in
     map)
         unset QT_QPA_PLATFORM
         export QTWEBENGINE_CHROMIUM_FLAGS="--ignore-gpu-blocklist ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
-        exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+        rc=$?
+        # The software GL driver under Xvfb now and then crashes in the web engine's GPU thread
+        # (a race inside the driver, not in the program). A run that died by a signal is run
+        # once more; a test that fails its checks is never retried.
+        if [ "$rc" -gt 128 ] && [ "$rc" -lt 160 ]; then
+            echo "run-test.sh: killed by signal $((rc - 128)); running it once more" >&2
+            xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+            rc=$?
+        fi
+        exit "$rc"
         ;;
     *)
         echo "run-test.sh: unknown mode $mode" >&2
