@@ -3,6 +3,8 @@
 #include "map/mapwebpage.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QXmlStreamReader>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -192,6 +194,25 @@ bool hasWebGl(MapFixture &f)
         .js(QStringLiteral("(function(){var c=document.createElement('canvas');"
                            "return !!(c.getContext('webgl2')||c.getContext('webgl'));})()"))
         .toBool();
+}
+
+Track readGpxTrack(const QString &path)
+{
+    Track t;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return t;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("trkpt")) {
+            TrackPoint p;
+            p.indice = int(t.size());
+            p.lat_trackpoint = xml.attributes().value(QLatin1String("lat")).toDouble();
+            p.lon_trackpoint = xml.attributes().value(QLatin1String("lon")).toDouble();
+            p.waypoint_nota = nullValue();
+            t.append(p);
+        }
+    }
+    return t;
 }
 
 } // namespace vexa::test

@@ -66,4 +66,7 @@ public:
 // Whether the web engine offers WebGL here.
 bool hasWebGl(MapFixture &f);
 
+// The track points of a GPX file, in order, as plain points (no notes).
+Track readGpxTrack(const QString &path);
+
 } // namespace vexa::test

@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace vexa;
@@ -22,24 +21,6 @@ using vexa::test::ScriptedDialogs;
 
 namespace {
 
-Track readGpxTrack(const QString &path)
-{
-    Track t;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return t;
-    QXmlStreamReader xml(&f);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("trkpt")) {
-            TrackPoint p;
-            p.indice = int(t.size());
-            p.lat_trackpoint = xml.attributes().value(QLatin1String("lat")).toDouble();
-            p.lon_trackpoint = xml.attributes().value(QLatin1String("lon")).toDouble();
-            p.waypoint_nota = nullValue();
-            t.append(p);
-        }
-    }
-    return t;
-}
 
 QVariant js(QWebEngineView *view, const QString &script)
 {
@@ -104,7 +85,7 @@ private Q_SLOTS:
     void loadedTrackOnTheMap()
     {
         Track track =
-            readGpxTrack(test::sharedDir() +
+            test::readGpxTrack(test::sharedDir() +
                          QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
         QVERIFY(track.size() > 100);
         for (int k : {0, 60, 120, 180, int(track.size()) - 1})

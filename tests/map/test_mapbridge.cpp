@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -32,24 +31,6 @@ TrackPoint pt(double lat, double lon, QVariant nota = nullValue())
     return p;
 }
 
-// The track points of a GPX file, in order.
-Track readGpxTrack(const QString &path)
-{
-    Track t;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return t;
-    QXmlStreamReader xml(&f);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("trkpt")) {
-            const auto a = xml.attributes();
-            TrackPoint p =
-                pt(a.value(QLatin1String("lat")).toDouble(), a.value(QLatin1String("lon")).toDouble());
-            p.indice = int(t.size());
-            t.append(p);
-        }
-    }
-    return t;
-}
 
 // 30 points about 100 m apart heading east; every 10th a note.
 Track straightTrack()
@@ -143,7 +124,7 @@ private Q_SLOTS:
     void sourcesMatchTrack()
     {
         Track track =
-            readGpxTrack(test::sharedDir() +
+            test::readGpxTrack(test::sharedDir() +
                          QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
         QVERIFY(track.size() > 100);
         for (int k = 0; k < track.size(); k += 40)
