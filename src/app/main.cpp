@@ -1,4 +1,4 @@
-#include "app/appsettings.h"
+#include "common/appsettings.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/appsettings.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "track/trackmath.h"
 
 #include <QActionGroup>

@@ -2,8 +2,8 @@
 // is done by the core (files/); this side asks the questions and shows the results.
 #include "app/mainwindow.h"
 
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "files/digitalexport.h"
 #include "files/iconindex.h"
 #include "files/roadbookreader.h"

@@ -1,8 +1,8 @@
 // The interface language: choice at start, live switch and the text pass over the widgets.
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
-#include "app/catalogue.h"
+#include "common/appsettings.h"
+#include "common/catalogue.h"
 
 #include <QAbstractButton>
 #include <QAction>

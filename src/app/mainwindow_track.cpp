@@ -2,8 +2,8 @@
 // (track/*); these operations add the dialogs, the window state and the refresh.
 #include "app/mainwindow.h"
 
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "track/gpximport.h"
 #include "track/gpxwriter.h"
 #include "track/trackinversion.h"

@@ -2,9 +2,9 @@
 // command bar and icon tabs; and the header logo.
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/appsettings.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "sheet/flowlayout.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "files/roadbookreader.h"
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "files/roadbooksax.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "files/roadbookwriter.h"
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "files/atomicfile.h"
 #include "files/jsonwriter.h"
 #include "track/slug.h"

@@ -1,7 +1,7 @@
 #include "map/mapbridge.h"
 
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "map/jsonascii.h"
 #include "map/maptoken.h"
 #include "map/maptokendialog.h"

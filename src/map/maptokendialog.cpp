@@ -1,7 +1,7 @@
 #include "map/maptokendialog.h"
 
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "map/maptoken.h"
 
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "map/outsideviewers.h"
 
-#include "app/appsettings.h"
+#include "common/appsettings.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "map/pointcommands.h"
 
-#include "app/catalogue.h"
-#include "app/dialogs.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
 #include "map/mappage.h"
 #include "map/outsideviewers.h"
 #include "map/trackcorrection.h"

@@ -1,6 +1,6 @@
 #include "sheet/iconlibrary.h"
 
-#include "app/paths.h"
+#include "common/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "track/gpximport.h"
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QFileInfo>
 

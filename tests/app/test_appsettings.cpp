@@ -1,5 +1,5 @@
-#include "app/appsettings.h"
-#include "app/paths.h"
+#include "common/appsettings.h"
+#include "common/paths.h"
 #include "testmain.h"
 
 #include <QSettings>

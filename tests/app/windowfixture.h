@@ -3,8 +3,8 @@
 // Shared set-up of the main window tests: the window is built offscreen without the map page,
 // in an empty program folder, with desktop opening recorded instead of performed.
 
-#include "app/appsettings.h"
-#include "app/catalogue.h"
+#include "common/appsettings.h"
+#include "common/catalogue.h"
 #include "app/mainwindow.h"
 #include "scripteddialogs.h"
 

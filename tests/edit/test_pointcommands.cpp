@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "edittrack.h"
 #include "fakemappage.h"
 #include "map/pointcommands.h"

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "files/jsonwriter.h"
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "app/appsettings.h"
-#include "app/catalogue.h"
+#include "common/appsettings.h"
+#include "common/catalogue.h"
 #include "app/mainwindow.h"
 #include "map/mapbridge.h"
 #include "mapfixture.h"

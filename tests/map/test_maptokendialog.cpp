@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "map/maptoken.h"
 #include "map/maptokendialog.h"
 #include "scripteddialogs.h"

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 #include "track/gpximport.h"
 #include "track/nearestpointindex.h"
 #include "track/trackmath.h"

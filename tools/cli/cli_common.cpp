@@ -1,6 +1,6 @@
 #include "cli_common.h"
 
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/catalogue.h"
+#include "common/catalogue.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "app/appsettings.h"
+#include "common/appsettings.h"
 
 #include <QDir>
 #include <QSettings>
