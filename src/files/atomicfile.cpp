@@ -1,27 +1,174 @@
 #include "files/atomicfile.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexa {
 
+namespace {
+
+const QString kSuffix = QStringLiteral(".vexa-tmp");
+
+QString systemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// ".<name>." prefix of the temporaries of a target.
+QString tempPrefix(const QString &path)
+{
+    return QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+void ignore_file_size_signal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+QString atomic_temp_path(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(tempPrefix(path) + QString::number(static_cast<qint64>(::getpid())) + kSuffix);
+}
+
+void remove_stale_temporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = tempPrefix(path);
+    const QDir dir = info.dir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(kSuffix)) continue;
+        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+        bool ok = false;
+        const qint64 pid = middle.toLongLong(&ok);
+        // A temporary of a live process is its write in progress.
+        if (!ok || processAlive(pid)) continue;
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+AtomicFileWriter::AtomicFileWriter(const QString &path) : m_path(path) {}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (m_fd >= 0) cancel();
+}
+
+bool AtomicFileWriter::fail(const QString &reason)
+{
+    if (!m_failed) m_reason = reason;
+    m_failed = true;
+    if (m_fd >= 0) cancel();
+    return false;
+}
+
+QString AtomicFileWriter::errorText() const
+{
+    return QDir::toNativeSeparators(m_path) + QStringLiteral(": ") + m_reason;
+}
+
+bool AtomicFileWriter::open()
+{
+    ignore_file_size_signal();
+    m_failed = false;
+    m_reason.clear();
+    if (m_path.isEmpty()) return fail(systemReason(ENOENT));
+    const QFileInfo info(m_path);
+    if (info.isDir() && !info.isSymLink()) return fail(systemReason(EISDIR));
+    remove_stale_temporaries(m_path);
+    m_temp = atomic_temp_path(m_path);
+    const QByteArray temp = QFile::encodeName(m_temp);
+    ::unlink(temp.constData()); // our own, from an earlier write of this process that was cut short
+    m_fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        const int err = errno;
+        // The folder missing or not writable: the reason is the folder's, the path the target's.
+        return fail(systemReason(err));
+    }
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(m_fd, st.st_mode & 07777);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char *data, qint64 size)
+{
+    if (m_failed || m_fd < 0) return false;
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(systemReason(errno));
+        }
+        if (n == 0) return fail(systemReason(EIO));
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (m_failed || m_fd < 0) return false;
+    // A full disk may only show when the data reaches it.
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) return fail(systemReason(errno));
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(m_temp).constData());
+        return fail(systemReason(err));
+    }
+    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(m_temp).constData());
+        return fail(systemReason(err));
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+void AtomicFileWriter::cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) ::unlink(QFile::encodeName(m_temp).constData());
+}
+
 std::optional<QString> write_file_atomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // Writing in place when a temporary file cannot be made would lose the old file on failure.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString err = file.errorString();
-            file.cancelWriting();
-            return err;
-        }
-        done += n;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    AtomicFileWriter w(path);
+    if (w.open() && w.write(bytes) && w.commit()) return std::nullopt;
+    return w.errorText();
 }
 
 } // namespace vexa

@@ -2,6 +2,7 @@
 
 #include "files/atomicfile.h"
 #include "files/iconindex.h"
+#include "files/jsonbounded.h"
 #include "files/jsonwriter.h"
 #include "files/packarchive.h"
 #include "track/slug.h"
@@ -13,8 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace vexa {
 
@@ -72,16 +78,11 @@ template <typename F> void forEachIcon(Json &doc, F f)
 
 Json readDocument(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw ExportError{f.errorString()};
-    const QByteArray bytes = f.readAll();
-    try {
-        Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        if (!doc.is_object()) throw ExportError{QStringLiteral("the document is not a JSON object")};
-        return doc;
-    } catch (const Json::exception &e) {
-        throw ExportError{QString::fromUtf8(e.what())};
-    }
+    BoundedJson read = read_json_file_bounded(path);
+    if (read.error) throw ExportError{native(path) + QStringLiteral(": ") + *read.error};
+    if (!read.value.is_object())
+        throw ExportError{native(path) + QStringLiteral(": the document is not a JSON object")};
+    return std::move(read.value);
 }
 
 QString documentTitle(const Json &doc, const QString &path)
@@ -114,6 +115,27 @@ QString reportText(const ExportResult &r)
     return lines.join(QLatin1Char('\n'));
 }
 
+// A copy written through the atomic writer; the source is read with the document size cap.
+std::optional<QString> copyFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return native(from) + QStringLiteral(": ") + source.errorString();
+    AtomicFileWriter out(to);
+    if (!out.open()) return out.errorText();
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = source.read(chunk.data(), chunk.size());
+        if (n < 0) return native(from) + QStringLiteral(": ") + source.errorString();
+        if (n == 0) break;
+        total += n;
+        if (total > JSON_MAX_BYTES) return native(from) + QStringLiteral(": file too large");
+        if (!out.write(chunk.constData(), n)) return out.errorText();
+    }
+    if (!out.commit()) return out.errorText();
+    return std::nullopt;
+}
+
 // Steps from reading the document on; throws ExportError.
 ExportResult build(const QString &documentPath, ExportQuestions &questions, const QStringList &searchDirs)
 {
@@ -131,6 +153,11 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
 
     const QString zipFolder = QFileInfo(chosen).absolutePath();
     const QString folder = QDir(zipFolder).filePath(kFolderName);
+    // A link would carry the deletion and the new files into another folder.
+    if (QFileInfo(folder).isSymLink())
+        throw ExportError{QStringLiteral("La cartella '%1' è un collegamento simbolico: scegli un'altra "
+                                         "cartella per lo ZIP.")
+                              .arg(native(folder))};
     if (QFileInfo::exists(folder)) {
         const QString q =
             QStringLiteral("La cartella '%1' esiste già.\nVuoi rigenerarla?").arg(native(folder));
@@ -138,8 +165,11 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
         QDir(folder).removeRecursively();
     }
     const QString iconsFolder = QDir(folder).filePath(QStringLiteral("icons"));
-    if (!QDir().mkpath(iconsFolder))
-        throw ExportError{QStringLiteral("cannot create the folder %1").arg(native(iconsFolder))};
+    if (!QDir().mkpath(iconsFolder)) {
+        const int err = ::mkdir(QFile::encodeName(iconsFolder).constData(), 0777) == 0 ? 0 : errno;
+        throw ExportError{QStringLiteral("%1: %2").arg(native(iconsFolder),
+                                                       QString::fromLocal8Bit(std::strerror(err ? err : EIO)))};
+    }
     r.folder = folder;
 
     std::set<QString> names;
@@ -158,12 +188,8 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
             r.missingNames << name;
             continue;
         }
-        const QString target = QDir(iconsFolder).filePath(lower);
         // Names differing only in case share one file.
-        if (QFileInfo::exists(target)) QFile::remove(target);
-        QFile source(*found);
-        if (!source.copy(target))
-            throw ExportError{QStringLiteral("%1: %2").arg(native(*found), source.errorString())};
+        if (const auto err = copyFile(*found, QDir(iconsFolder).filePath(lower))) throw ExportError{*err};
         ++r.copied;
     }
 
@@ -175,9 +201,11 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
         icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
     });
     const std::string text = dump_json(doc);
-    if (const auto err = write_file_atomically(QDir(folder).filePath(QStringLiteral("vexa.json")),
-                                               QByteArray(text.data(), static_cast<qsizetype>(text.size()))))
-        throw ExportError{*err};
+    {
+        AtomicFileWriter out(QDir(folder).filePath(QStringLiteral("vexa.json")));
+        if (!out.open() || !out.write(text.data(), static_cast<qint64>(text.size())) || !out.commit())
+            throw ExportError{out.errorText()};
+    }
     // A short settle before the archive reads the folder back.
     QThread::msleep(200);
 
@@ -185,8 +213,9 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     if (const auto err = write_pack_archive(firstZip, folder)) throw ExportError{*err};
     r.zipPath = firstZip;
     if (firstZip.compare(chosen, Qt::CaseInsensitive) != 0) {
-        if (QFileInfo::exists(chosen)) QFile::remove(chosen);
-        if (QFile::rename(firstZip, chosen)) r.zipPath = chosen;
+        // One rename replaces what is at the chosen path (a link there is replaced, not followed).
+        if (::rename(QFile::encodeName(firstZip).constData(), QFile::encodeName(chosen).constData()) == 0)
+            r.zipPath = chosen;
     }
 
     r.outcome = ExportResult::Outcome::Done;

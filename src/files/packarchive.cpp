@@ -1,5 +1,7 @@
 #include "files/packarchive.h"
 
+#include "files/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,15 +37,32 @@ std::optional<QString> write_pack_archive(const QString &zipPath, const QString 
     const QString name = QFileInfo(packFolder).fileName();
     const QDir icons(QDir(packFolder).filePath(QStringLiteral("icons")));
 
-    int code = 0;
-    zip_t *z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) {
-        zip_error_t err;
-        zip_error_init_with_code(&err, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&err));
-        zip_error_fini(&err);
+    // The archive is built in memory and written through the atomic writer: libzip's own
+    // temporary beside the target would be left behind by a killed run, under a name the
+    // program does not know.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) {
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
         return text;
     }
+    zip_source_keep(buffer); // stays readable after the archive is closed
+    zip_t *z = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!z) {
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        zip_source_free(buffer);
+        zip_source_free(buffer);
+        return text;
+    }
+    zip_error_fini(&error);
+    const auto fail = [&](const QString &text) {
+        zip_discard(z);
+        zip_source_free(buffer);
+        return std::optional<QString>(text);
+    };
     bool ok =
         zip_dir_add(z, (name + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
         zip_dir_add(z, (name + QStringLiteral("/icons/")).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
@@ -58,17 +77,36 @@ std::optional<QString> write_pack_archive(const QString &zipPath, const QString 
             }
         }
     }
-    if (!ok) {
-        const QString text = zipError(z);
-        zip_discard(z);
-        return text;
+    if (!ok) return fail(zipError(z));
+    if (zip_close(z) != 0) return fail(zipError(z));
+
+    std::optional<QString> failure;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(buffer) != 0) {
+        failure = QString::fromUtf8(zip_error_strerror(zip_source_error(buffer)));
+    } else {
+        AtomicFileWriter out(zipPath);
+        bool written = out.open();
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (zip_uint64_t done = 0; written && done < st.size;) {
+            const zip_int64_t n =
+                zip_source_read(buffer, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+            if (n <= 0) {
+                failure = QString::fromUtf8(zip_error_strerror(zip_source_error(buffer)));
+                out.cancel();
+                written = false;
+                break;
+            }
+            written = out.write(chunk.constData(), n);
+            done += static_cast<zip_uint64_t>(n);
+        }
+        zip_source_close(buffer);
+        if (written) written = out.commit();
+        if (!written && !failure) failure = out.errorText();
     }
-    if (zip_close(z) != 0) {
-        const QString text = zipError(z);
-        zip_discard(z);
-        return text;
-    }
-    return std::nullopt;
+    zip_source_free(buffer);
+    return failure;
 }
 
 } // namespace vexa

@@ -215,16 +215,7 @@ OpenedRoadbook failed(const QString &err)
     return r;
 }
 
-QString parseErrorText(const char *what)
-{
-    // nlohmann prefixes its messages with "[json.exception.…] "; the rest reads on its own.
-    QString s = QString::fromUtf8(what);
-    if (s.startsWith(QLatin1Char('['))) {
-        const qsizetype close = s.indexOf(QLatin1String("] "));
-        if (close > 0) s = s.mid(close + 2);
-    }
-    return s;
-}
+OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons);
 
 } // namespace
 
@@ -245,9 +236,17 @@ int count_numbered_notes(const Track &track)
 
 OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const IconLibrary &icons)
 {
+    if (bytes.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     RoadbookSax sax;
     const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
-    if (!parsed) return failed(parseErrorText(sax.error ? sax.error->c_str() : "syntax error"));
+    if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
+    return fromParsed(sax, path, icons);
+}
+
+namespace {
+
+OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons)
+{
     const Json &doc = sax.root;
     if (!doc.is_object()) return failed(QStringLiteral("the document is not a JSON object"));
 
@@ -301,13 +300,21 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
     return r;
 }
 
+} // namespace
+
 OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return failed(f.errorString());
-    return read_roadbook(bytes, path, icons);
+    // Streamed with a cap: an endless or huge input ends at its first unusable byte or the cap.
+    CappedDeviceBuffer buffer(f);
+    std::istream in(&buffer);
+    RoadbookSax sax;
+    const bool parsed = Json::sax_parse(in, &sax);
+    if (buffer.overCap()) return failed(json_too_large_text());
+    if (buffer.readFailed()) return failed(f.errorString());
+    if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
+    return fromParsed(sax, path, icons);
 }
 
 std::optional<LogoChoice> choose_logo(const QString &documentLogoPath, const QString &defaultLogoPath)

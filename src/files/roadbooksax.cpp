@@ -6,21 +6,15 @@
 
 namespace vexa {
 
+void RoadbookSax::settleRoot()
+{
+    if (m_tree.depth() == 0) root = m_tree.take();
+}
+
 void RoadbookSax::put(Json &&v)
 {
-    const bool container = v.is_object() || v.is_array();
-    Json *placed = nullptr;
-    if (m_stack.empty()) {
-        root = std::move(v);
-        placed = &root;
-    } else if (Json &parent = *m_stack.back(); parent.is_array()) {
-        parent.push_back(std::move(v));
-        placed = &parent.back();
-    } else {
-        placed = &parent[m_key];
-        *placed = std::move(v);
-    }
-    if (container) m_stack.push_back(placed);
+    m_tree.value(std::move(v));
+    settleRoot();
 }
 
 RoadbookSax::Slot *RoadbookSax::elementSlot()
@@ -122,6 +116,10 @@ bool RoadbookSax::binary(binary_t &)
 
 bool RoadbookSax::startContainer(bool object)
 {
+    if (++m_depth > JSON_MAX_DEPTH) {
+        error = json_too_deep_text().toStdString();
+        return false;
+    }
     if (m_skip > 0) {
         ++m_skip;
         return true;
@@ -154,12 +152,13 @@ bool RoadbookSax::startContainer(bool object)
             m_mode = Mode::TrackArray;
         return true;
     }
-    put(object ? Json::object() : Json::array());
+    m_tree.begin(object);
     return true;
 }
 
 bool RoadbookSax::endContainer()
 {
+    --m_depth;
     if (m_skip > 0) {
         if (--m_skip == 0) m_mode = m_afterSkip;
         return true;
@@ -167,7 +166,8 @@ bool RoadbookSax::endContainer()
     switch (m_mode) {
     case Mode::TrackElement: {
         const Slot &lon = (m_lon.state == Slot::Absent || m_lon.state == Slot::Null) ? m_lng : m_lon;
-        if (m_lat.state == Slot::Number && lon.state == Slot::Number)
+        if (m_lat.state == Slot::Number && lon.state == Slot::Number && std::abs(m_lat.value) <= 90.0 &&
+            std::abs(lon.value) <= 180.0)
             track.emplace_back(Position{m_lat.value, lon.value});
         else
             track.emplace_back(std::nullopt);
@@ -178,7 +178,8 @@ bool RoadbookSax::endContainer()
         m_mode = Mode::Tree;
         return true;
     case Mode::Tree:
-        m_stack.pop_back();
+        m_tree.end();
+        settleRoot();
         return true;
     }
     return true;
@@ -196,8 +197,8 @@ bool RoadbookSax::key(string_t &val)
         m_elementKey = val;
         return true;
     }
-    m_key = val;
-    m_nextIsTrack = m_stack.size() == 1 && val == "track";
+    m_nextIsTrack = m_tree.depth() == 1 && val == "track";
+    m_tree.key(std::move(val));
     return true;
 }
 
@@ -218,7 +219,7 @@ bool RoadbookSax::end_array()
 
 bool RoadbookSax::parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex)
 {
-    error = ex.what();
+    if (!error) error = ex.what();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/jsonbounded.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -10,7 +12,9 @@ namespace vexa {
 
 // Streaming reader of a roadbook document. The elements of the top-level `track` array, which
 // hold nearly all of a large document, become positions as they are read instead of a tree of
-// a million small objects; everything else is kept as a tree. A parse error leaves `error` set.
+// a million small objects; everything else is kept as a tree, built without copies. A parse
+// error, or nesting deeper than JSON_MAX_DEPTH, leaves `error` set. A point whose latitude or
+// longitude is outside ±90/±180 has no usable position, as in a GPX file.
 class RoadbookSax : public nlohmann::json_sax<nlohmann::ordered_json>
 {
 public:
@@ -64,6 +68,7 @@ private:
     };
 
     void put(Json &&value);    // a value of the tree
+    void settleRoot();
     bool value(const Slot &s); // any scalar, routed by mode
     bool startContainer(bool object);
     bool endContainer();
@@ -71,8 +76,8 @@ private:
     bool takeTrackScalar(); // the root's `track` is a scalar: no points
     Slot *elementSlot();
 
-    std::vector<Json *> m_stack;
-    std::string m_key;
+    JsonTreeBuilder m_tree;
+    int m_depth = 0;
     Mode m_mode = Mode::Tree;
     bool m_nextIsTrack = false; // the key just read is the root's `track`
     int m_skip = 0;             // depth inside a container being ignored

@@ -29,14 +29,22 @@ double round2(double v)
     return QString::number(v, 'f', 2).toDouble();
 }
 
-// Nearest-point attachment of every waypoint, in file order.
+// Nearest-point attachment of every waypoint, in file order. Under the route planner's order
+// each waypoint keeps only the candidate the association can take: the lowest-indexed one
+// after the previous waypoint's choice, or the start or finish point the description asks
+// for. Listing every point within the slack would cost millions of entries when a track
+// stands still where its waypoints lie.
 QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
 {
     QList<ImportedWaypoint> list;
     list.reserve(data.waypoints.size());
     if (data.waypoints.isEmpty()) return list;
     const NearestPointIndex index(data.trackPoints);
-    for (const GpxWaypoint &w : data.waypoints) {
+    const qsizetype count = data.waypoints.size();
+    const int lastIndex = static_cast<int>(data.trackPoints.size()) - 1;
+    int previous = -1;
+    for (qsizetype k = 0; k < count; ++k) {
+        const GpxWaypoint &w = data.waypoints[k];
         ImportedWaypoint e;
         e.lat_wpt = w.lat;
         e.lon_wpt = w.lon;
@@ -44,10 +52,21 @@ QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
         e.timestamp_wpt = w.time;
         e.descrizione_wpt = w.desc;
         if (explorer) {
+            const QString desc = w.desc.trimmed().toCaseFolded();
+            std::optional<PointMatch> usable;
+            if (k == 0 && desc == QLatin1String("partenza"))
+                usable = index.candidate_at(w.lat, w.lon, 0, EXPLORER_CANDIDATE_SLACK_M);
+            else if (k == count - 1 && desc == QLatin1String("arrivo"))
+                usable = index.candidate_at(w.lat, w.lon, lastIndex, EXPLORER_CANDIDATE_SLACK_M);
+            else
+                usable = index.first_candidate_after(w.lat, w.lon, previous, EXPLORER_CANDIDATE_SLACK_M);
             QList<PointMatch> candidates;
-            const PointMatch m = index.nearest(w.lat, w.lon, &candidates, EXPLORER_CANDIDATE_SLACK_M);
-            e.indice_traccia = m.index;
-            e.distanza_aggancio_m = m.distance_m;
+            if (usable) {
+                candidates.append(*usable);
+                if (usable->index > previous) previous = usable->index;
+                e.indice_traccia = usable->index;
+                e.distanza_aggancio_m = usable->distance_m;
+            }
             e.vexa_passaggi_candidati = std::move(candidates);
         } else {
             const PointMatch m = index.nearest(w.lat, w.lon);

@@ -25,8 +25,9 @@ struct ImportedWaypoint
     QString timestamp_wpt;
     QString descrizione_wpt;
     double distanza_aggancio_m = 0.0;
-    // Route planner's order only: the points within the slack of the nearest, ascending
-    // index. Consumed (reset) by the association.
+    // Route planner's order only: the candidate passages the association can use (points
+    // within the slack of the nearest), ascending index. The import keeps just the one the
+    // association takes. Consumed (reset) by the association.
     std::optional<QList<PointMatch>> vexa_passaggi_candidati;
 };
 

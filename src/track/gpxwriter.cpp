@@ -1,10 +1,11 @@
 #include "track/gpxwriter.h"
 
+#include "files/atomicfile.h"
+
 #include "track/slug.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -87,15 +88,9 @@ QByteArray gpx_document(const Track &track, const QString &trackName)
 
 std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track, const QString &trackName)
 {
-    QSaveFile file(path);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else {
-        const QByteArray doc = gpx_document(track, trackName);
-        if (file.write(doc) != doc.size() || !file.commit()) reason = file.errorString();
-    }
-    if (reason.isEmpty()) return std::nullopt;
+    AtomicFileWriter file(path);
+    if (file.open() && file.write(gpx_document(track, trackName)) && file.commit()) return std::nullopt;
+    const QString reason = file.reason();
     return BoxMessage{BoxMessage::Icon::Critical, QStringLiteral("Salva traccia GPX"),
                       QStringLiteral("Impossibile salvare il file GPX:\n") + QDir::toNativeSeparators(path) +
                           QLatin1Char('\n') + reason};

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <queue>
 
 namespace vexa {
 
@@ -13,10 +15,12 @@ namespace {
 constexpr double DEG = M_PI / 180.0;
 constexpr int KEY_BITS = 21;
 constexpr int KEY_OFFSET = 1 << (KEY_BITS - 1);
-// Shells searched around the query's cell before falling back to a pruned scan of all cells.
-constexpr int MAX_SHELL = 3;
+constexpr std::uint64_t KEY_MASK = (std::uint64_t(1) << KEY_BITS) - 1;
+// Cells per k-d tree leaf.
+constexpr int LEAF_CELLS = 4;
 // Headroom for rounding between the computed haversine and the chord bounds, metres.
 constexpr double ROUNDING_M = 0.01;
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 struct Vec3
 {
@@ -36,12 +40,39 @@ void consider(int i, double d, PointMatch &best)
     if (d < best.distance_m || (d == best.distance_m && i < best.index)) best = {i, d};
 }
 
+bool finite(double lat, double lon)
+{
+    return std::isfinite(lat) && std::isfinite(lon);
+}
+
+std::uint64_t bitsOf(double v)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+std::uint64_t mix(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+int coordOf(std::uint64_t key, int axis)
+{
+    const int shift = (2 - axis) * KEY_BITS;
+    return static_cast<int>((key >> shift) & KEY_MASK) - KEY_OFFSET;
+}
+
 } // namespace
 
 PointMatch nearest_point_brute_force(const GeoPosList &points, double lat, double lon,
                                      QList<PointMatch> *candidates, double slack_m)
 {
-    PointMatch best{-1, std::numeric_limits<double>::infinity()};
+    PointMatch best{-1, INF};
     std::vector<double> dist(static_cast<size_t>(points.size()));
     for (qsizetype i = 0; i < points.size(); ++i) {
         const double d = haversine_m(lat, lon, points[i].lat, points[i].lon);
@@ -62,26 +93,71 @@ struct NearestPointIndex::Search
 {
     double lat, lon;
     Vec3 q;
-    PointMatch best{-1, std::numeric_limits<double>::infinity()};
-    bool collect = false;
-    double slack = 0.0;
-    std::vector<PointMatch> near; // points within slack of the best so far (a superset)
+    PointMatch best{-1, INF};
+    // Ball mode: every position within `limit` goes to `inBall`; otherwise the nearest is sought.
+    bool ball = false;
+    double limit = 0.0;
+    std::vector<std::pair<int, double>> inBall; // position, distance
 };
 
 NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
     : m_points(points), m_cell(std::max(cell_m, 10.0) / EARTH_RADIUS_M)
 {
-    // Tracks run through a cell as one run of consecutive points, so runs are few.
     const int n = static_cast<int>(points.size());
+
+    // Distinct positions, by their exact bits, through an open-addressing table.
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * static_cast<std::size_t>(n))
+        tableSize <<= 1;
+    std::vector<int> table(tableSize, -1);
+    std::vector<int> posOf(static_cast<size_t>(n), -1);
+    std::vector<int> count;
     for (int i = 0; i < n; ++i) {
-        const Vec3 v = unitVector(points[i].lat, points[i].lon);
+        const GeoPos &p = points[i];
+        if (!finite(p.lat, p.lon)) continue; // never nearer than anything, as in the definition
+        const std::uint64_t a = bitsOf(p.lat), b = bitsOf(p.lon);
+        std::size_t s = mix(a, b) & (tableSize - 1);
+        int id = -1;
+        while (table[s] >= 0) {
+            const GeoPos &q = m_pos[static_cast<size_t>(table[s])];
+            if (bitsOf(q.lat) == a && bitsOf(q.lon) == b) {
+                id = table[s];
+                break;
+            }
+            s = (s + 1) & (tableSize - 1);
+        }
+        if (id < 0) {
+            id = static_cast<int>(m_pos.size());
+            table[s] = id;
+            m_pos.push_back(p);
+            count.push_back(0);
+        }
+        posOf[static_cast<size_t>(i)] = id;
+        ++count[static_cast<size_t>(id)];
+    }
+    std::vector<int>().swap(table);
+    const int m = static_cast<int>(m_pos.size());
+    m_posFirst.assign(static_cast<size_t>(m) + 1, 0);
+    for (int g = 0; g < m; ++g)
+        m_posFirst[static_cast<size_t>(g) + 1] =
+            m_posFirst[static_cast<size_t>(g)] + count[static_cast<size_t>(g)];
+    std::vector<int> fill(m_posFirst.begin(), m_posFirst.end() - 1);
+    m_indices.resize(static_cast<size_t>(m_posFirst.back()));
+    for (int i = 0; i < n; ++i) {
+        const int g = posOf[static_cast<size_t>(i)];
+        if (g >= 0) m_indices[static_cast<size_t>(fill[static_cast<size_t>(g)]++)] = i;
+    }
+
+    // Tracks run through a cell as one run of consecutive positions, so runs are few.
+    for (int g = 0; g < m; ++g) {
+        const Vec3 v = unitVector(m_pos[static_cast<size_t>(g)].lat, m_pos[static_cast<size_t>(g)].lon);
         const std::uint64_t key =
             keyOf(static_cast<int>(std::floor(v.x / m_cell)), static_cast<int>(std::floor(v.y / m_cell)),
                   static_cast<int>(std::floor(v.z / m_cell)));
-        if (!m_runs.empty() && m_runs.back().key == key && m_runs.back().end == i)
+        if (!m_runs.empty() && m_runs.back().key == key && m_runs.back().end == g)
             ++m_runs.back().end;
         else
-            m_runs.push_back({key, i, i + 1});
+            m_runs.push_back({key, g, g + 1});
     }
     std::stable_sort(m_runs.begin(), m_runs.end(), [](const Run &a, const Run &b) { return a.key < b.key; });
     for (size_t r = 0; r < m_runs.size(); ++r) {
@@ -91,6 +167,14 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
         }
     }
     m_first.push_back(static_cast<std::uint32_t>(m_runs.size()));
+
+    m_cellOrder.resize(m_keys.size());
+    for (size_t k = 0; k < m_keys.size(); ++k)
+        m_cellOrder[k] = static_cast<int>(k);
+    if (!m_keys.empty()) {
+        m_nodes.reserve(2 * m_keys.size() / LEAF_CELLS + 2);
+        buildNode(0, static_cast<int>(m_keys.size()));
+    }
 }
 
 std::uint64_t NearestPointIndex::keyOf(int ix, int iy, int iz) const
@@ -99,92 +183,179 @@ std::uint64_t NearestPointIndex::keyOf(int ix, int iy, int iz) const
     return (part(ix) << (2 * KEY_BITS)) | (part(iy) << KEY_BITS) | part(iz);
 }
 
-void NearestPointIndex::visitRuns(size_t firstRun, size_t lastRun, Search &s) const
+int NearestPointIndex::buildNode(int begin, int end)
 {
-    for (size_t r = firstRun; r < lastRun; ++r) {
-        for (int i = m_runs[r].begin; i < m_runs[r].end; ++i) {
-            const double d = haversine_m(s.lat, s.lon, m_points[i].lat, m_points[i].lon);
-            consider(i, d, s.best);
-            if (s.collect && d <= s.best.distance_m + s.slack) s.near.push_back({i, d});
+    const int id = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(Node{});
+    Node node;
+    node.begin = begin;
+    node.end = end;
+    for (int a = 0; a < 3; ++a) {
+        node.lo[a] = std::numeric_limits<int>::max();
+        node.hi[a] = std::numeric_limits<int>::min();
+    }
+    for (int i = begin; i < end; ++i) {
+        const std::uint64_t key = m_keys[static_cast<size_t>(m_cellOrder[static_cast<size_t>(i)])];
+        for (int a = 0; a < 3; ++a) {
+            const int c = coordOf(key, a);
+            node.lo[a] = std::min(node.lo[a], c);
+            node.hi[a] = std::max(node.hi[a], c);
+        }
+    }
+    if (end - begin > LEAF_CELLS) {
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (node.hi[a] - node.lo[a] > node.hi[axis] - node.lo[axis]) axis = a;
+        const int mid = begin + (end - begin) / 2;
+        std::nth_element(m_cellOrder.begin() + begin, m_cellOrder.begin() + mid, m_cellOrder.begin() + end,
+                         [&](int x, int y) {
+                             return coordOf(m_keys[static_cast<size_t>(x)], axis) <
+                                    coordOf(m_keys[static_cast<size_t>(y)], axis);
+                         });
+        node.left = buildNode(begin, mid);
+        node.right = buildNode(mid, end);
+    }
+    m_nodes[static_cast<size_t>(id)] = node;
+    return id;
+}
+
+double NearestPointIndex::boxDistance(const Node &n, const Search &s) const
+{
+    const double q[3] = {s.q.x, s.q.y, s.q.z};
+    double sum = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = n.lo[a] * m_cell;
+        const double hi = (n.hi[a] + 1) * m_cell;
+        const double d = q[a] < lo ? lo - q[a] : (q[a] > hi ? q[a] - hi : 0.0);
+        sum += d * d;
+    }
+    // Arc length is at least the chord.
+    return std::sqrt(sum) * EARTH_RADIUS_M;
+}
+
+void NearestPointIndex::visitCell(int cell, Search &s) const
+{
+    for (std::uint32_t r = m_first[static_cast<size_t>(cell)]; r < m_first[static_cast<size_t>(cell) + 1];
+         ++r) {
+        for (int g = m_runs[r].begin; g < m_runs[r].end; ++g) {
+            const GeoPos &p = m_pos[static_cast<size_t>(g)];
+            const double d = haversine_m(s.lat, s.lon, p.lat, p.lon);
+            if (s.ball) {
+                if (d <= s.limit) s.inBall.push_back({g, d});
+            } else {
+                consider(m_indices[static_cast<size_t>(m_posFirst[static_cast<size_t>(g)])], d, s.best);
+            }
         }
     }
 }
 
-void NearestPointIndex::visitCell(std::uint64_t key, Search &s) const
+void NearestPointIndex::search(Search &s) const
 {
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    if (it == m_keys.end() || *it != key) return;
-    const size_t k = static_cast<size_t>(it - m_keys.begin());
-    visitRuns(m_first[k], m_first[k + 1], s);
+    if (m_nodes.empty()) return;
+    if (s.ball) {
+        std::vector<int> stack{0};
+        while (!stack.empty()) {
+            const Node &n = m_nodes[static_cast<size_t>(stack.back())];
+            stack.pop_back();
+            if (boxDistance(n, s) > s.limit + ROUNDING_M) continue;
+            if (n.left < 0) {
+                for (int i = n.begin; i < n.end; ++i)
+                    visitCell(m_cellOrder[static_cast<size_t>(i)], s);
+            } else {
+                stack.push_back(n.left);
+                stack.push_back(n.right);
+            }
+        }
+        return;
+    }
+    // Nearest box first; stop once the nearest box left is beyond the best found.
+    using Item = std::pair<double, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    queue.push({boxDistance(m_nodes[0], s), 0});
+    while (!queue.empty()) {
+        const auto [bound, id] = queue.top();
+        queue.pop();
+        if (bound > s.best.distance_m + ROUNDING_M) break;
+        const Node &n = m_nodes[static_cast<size_t>(id)];
+        if (n.left < 0) {
+            for (int i = n.begin; i < n.end; ++i)
+                visitCell(m_cellOrder[static_cast<size_t>(i)], s);
+        } else {
+            queue.push({boxDistance(m_nodes[static_cast<size_t>(n.left)], s), n.left});
+            queue.push({boxDistance(m_nodes[static_cast<size_t>(n.right)], s), n.right});
+        }
+    }
 }
 
-void NearestPointIndex::scanAllCells(Search &s) const
-{
-    // Every cell whose box could hold a point within reach of the best so far. The shells
-    // already visited are visited again; their points only confirm what is known, and
-    // candidates are de-duplicated by the caller.
-    const auto axis = [&](std::uint64_t key, int shift, double q) {
-        const int i = static_cast<int>((key >> shift) & ((1u << KEY_BITS) - 1)) - KEY_OFFSET;
-        const double lo = i * m_cell;
-        const double hi = lo + m_cell;
-        return q < lo ? lo - q : (q > hi ? q - hi : 0.0);
-    };
-    std::vector<std::pair<double, size_t>> order;
-    order.reserve(m_keys.size());
-    for (size_t k = 0; k < m_keys.size(); ++k) {
-        const double dx = axis(m_keys[k], 2 * KEY_BITS, s.q.x);
-        const double dy = axis(m_keys[k], KEY_BITS, s.q.y);
-        const double dz = axis(m_keys[k], 0, s.q.z);
-        order.push_back({std::sqrt(dx * dx + dy * dy + dz * dz) * EARTH_RADIUS_M, k});
-    }
-    std::sort(order.begin(), order.end());
-    for (const auto &[bound, k] : order) {
-        // Arc length is at least the chord; nothing further can be the best or a candidate.
-        if (bound > s.best.distance_m + s.slack + ROUNDING_M) break;
-        visitRuns(m_first[k], m_first[k + 1], s);
-    }
-}
-
-PointMatch NearestPointIndex::nearest(double lat, double lon, QList<PointMatch> *candidates,
-                                      double slack_m) const
+PointMatch NearestPointIndex::best(double lat, double lon) const
 {
     Search s;
     s.lat = lat;
     s.lon = lon;
     s.q = unitVector(lat, lon);
-    s.collect = candidates != nullptr;
-    s.slack = slack_m;
-    if (candidates) candidates->clear();
-    if (m_points.isEmpty()) return {-1, std::numeric_limits<double>::infinity()};
-
-    const int cx = static_cast<int>(std::floor(s.q.x / m_cell));
-    const int cy = static_cast<int>(std::floor(s.q.y / m_cell));
-    const int cz = static_cast<int>(std::floor(s.q.z / m_cell));
-    bool settled = false;
-    for (int k = 0; k <= MAX_SHELL && !settled; ++k) {
-        for (int dx = -k; dx <= k; ++dx) {
-            for (int dy = -k; dy <= k; ++dy) {
-                const bool faceXY = std::abs(dx) == k || std::abs(dy) == k;
-                for (int dz = -k; dz <= k; dz += (faceXY ? 1 : 2 * std::max(k, 1))) {
-                    visitCell(keyOf(cx + dx, cy + dy, cz + dz), s);
-                }
-            }
-        }
-        // Points outside shells 0..k differ from the query by more than k cells on some axis.
-        settled = k * m_cell * EARTH_RADIUS_M > s.best.distance_m + s.slack + ROUNDING_M;
-    }
-    if (!settled) scanAllCells(s);
-
-    if (candidates) {
-        std::sort(s.near.begin(), s.near.end(),
-                  [](const PointMatch &a, const PointMatch &b) { return a.index < b.index; });
-        int last = -1;
-        for (const PointMatch &m : s.near) {
-            if (m.index != last && m.distance_m <= s.best.distance_m + slack_m) candidates->append(m);
-            last = m.index;
-        }
-    }
+    search(s);
     return s.best;
+}
+
+PointMatch NearestPointIndex::nearest(double lat, double lon, QList<PointMatch> *candidates,
+                                      double slack_m) const
+{
+    if (candidates) candidates->clear();
+    if (!finite(lat, lon)) return {-1, INF};
+    const PointMatch b = best(lat, lon);
+    if (candidates && b.index >= 0) {
+        Search s;
+        s.lat = lat;
+        s.lon = lon;
+        s.q = unitVector(lat, lon);
+        s.ball = true;
+        s.limit = b.distance_m + slack_m;
+        search(s);
+        std::vector<PointMatch> all;
+        for (const auto &[g, d] : s.inBall)
+            for (int k = m_posFirst[static_cast<size_t>(g)]; k < m_posFirst[static_cast<size_t>(g) + 1]; ++k)
+                all.push_back({m_indices[static_cast<size_t>(k)], d});
+        std::sort(all.begin(), all.end(),
+                  [](const PointMatch &x, const PointMatch &y) { return x.index < y.index; });
+        candidates->reserve(static_cast<qsizetype>(all.size()));
+        for (const PointMatch &pm : all)
+            candidates->append(pm);
+    }
+    return b;
+}
+
+std::optional<PointMatch> NearestPointIndex::first_candidate_after(double lat, double lon, int after,
+                                                                   double slack_m) const
+{
+    if (!finite(lat, lon)) return std::nullopt;
+    const PointMatch b = best(lat, lon);
+    if (b.index < 0) return std::nullopt;
+    Search s;
+    s.lat = lat;
+    s.lon = lon;
+    s.q = unitVector(lat, lon);
+    s.ball = true;
+    s.limit = b.distance_m + slack_m;
+    search(s);
+    std::optional<PointMatch> chosen;
+    for (const auto &[g, d] : s.inBall) {
+        const auto first = m_indices.begin() + m_posFirst[static_cast<size_t>(g)];
+        const auto last = m_indices.begin() + m_posFirst[static_cast<size_t>(g) + 1];
+        const auto it = std::upper_bound(first, last, after);
+        if (it != last && (!chosen || *it < chosen->index)) chosen = PointMatch{*it, d};
+    }
+    return chosen;
+}
+
+std::optional<PointMatch> NearestPointIndex::candidate_at(double lat, double lon, int index,
+                                                          double slack_m) const
+{
+    if (!finite(lat, lon) || index < 0 || index >= m_points.size()) return std::nullopt;
+    const PointMatch b = best(lat, lon);
+    const GeoPos &p = m_points[index];
+    const double d = haversine_m(lat, lon, p.lat, p.lon);
+    if (!(d <= b.distance_m + slack_m)) return std::nullopt;
+    return PointMatch{index, d};
 }
 
 } // namespace vexa

@@ -74,7 +74,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<int>("questions");
-        const QVariant yes(int(QMessageBox::Yes)), no(int(QMessageBox::No)), cancel(int(QMessageBox::Cancel));
+        const QVariant yes{int(QMessageBox::Yes)}, no{int(QMessageBox::No)}, cancel{int(QMessageBox::Cancel)};
         QTest::newRow("saved, Exit") << false << true << QVariant() << true << 0;
         QTest::newRow("saved, close button") << false << false << QVariant() << true << 0;
         QTest::newRow("modified, Exit, No") << true << true << no << true << 1;

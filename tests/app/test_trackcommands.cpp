@@ -21,7 +21,7 @@ namespace {
 
 QString corpus(const QString &name)
 {
-    return sharedDir() + QStringLiteral("/corpus/gpx/") + name;
+    return realGpx(name);
 }
 
 QString status(MainWindow &w)

@@ -27,7 +27,7 @@ Run cli(const QStringList &args)
 
 QString corpus(const QString &name)
 {
-    return test::sharedDir() + QStringLiteral("/corpus/gpx/") + name;
+    return test::realGpx(name);
 }
 
 QByteArray readAll(const QString &path)

@@ -32,8 +32,7 @@ QByteArray readAll(const QString &path)
 
 QString corpusFile()
 {
-    return QDir(test::sharedDir())
-        .filePath(QStringLiteral("corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+    return test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ using vexa::test::EditorFixture;
 namespace {
 
 // A GPX file with a few dozen waypoints, so the sheet scrolls.
-const QString GPX = QStringLiteral("/corpus/gpx/togeojson__blue_hills.gpx");
+const QString GPX = QStringLiteral("togeojson__blue_hills.gpx");
 
 // The watch runs every 250 ms; the read and the page's answer add a little, a busy machine more.
 constexpr int WATCH_MS = 2000;
@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         QString why;
         QVERIFY2(m_f.start(&why), qPrintable(why));
-        QVERIFY2(m_f.loadGpx(test::sharedDir() + GPX, &why), qPrintable(why));
+        QVERIFY2(m_f.loadGpx(test::realGpx(GPX), &why), qPrintable(why));
         QVERIFY(count_notes(w().database_traccia) > 20);
         QCOMPARE(w()._note_widgets_by_num.size(), count_notes(w().database_traccia));
         QTRY_VERIFY(sheetBar()->maximum() > 0);

@@ -85,8 +85,7 @@ private Q_SLOTS:
     void loadedTrackOnTheMap()
     {
         Track track =
-            test::readGpxTrack(test::sharedDir() +
-                         QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+            test::readGpxTrack(test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
         QVERIFY(track.size() > 100);
         for (int k : {0, 60, 120, 180, int(track.size()) - 1})
             track[k].waypoint_nota = 1;

@@ -124,8 +124,7 @@ private Q_SLOTS:
     void sourcesMatchTrack()
     {
         Track track =
-            test::readGpxTrack(test::sharedDir() +
-                         QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+            test::readGpxTrack(test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
         QVERIFY(track.size() > 100);
         for (int k = 0; k < track.size(); k += 40)
             track[k].waypoint_nota = k / 40 + 1;

@@ -56,8 +56,7 @@ private Q_SLOTS:
     void gpxLoadBuildsTheSheet()
     {
         const QString gpx =
-            test::sharedDir() +
-            QStringLiteral("/corpus/gpx/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx");
+            test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
         QVERIFY(QFile::exists(gpx));
         m_w->file_modificato_flag = false;
         m_dialogs->answer(gpx);

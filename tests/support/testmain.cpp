@@ -15,6 +15,11 @@ QString dataFile(const QString &name)
     return QDir(QString::fromLocal8Bit(qgetenv("VEXA_TEST_DATA"))).filePath(name);
 }
 
+QString realGpx(const QString &name)
+{
+    return dataFile(QStringLiteral("gpx/real/") + name);
+}
+
 QString resourceDir()
 {
     return QDir(QString::fromLocal8Bit(qgetenv("VEXA_RESOURCE_DIR"))).absolutePath();

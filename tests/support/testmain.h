@@ -18,6 +18,8 @@ namespace vexa::test {
 QString sharedDir();
 // A file of tests/data.
 QString dataFile(const QString &name);
+// A real-world GPX file copied into tests/data/gpx/real (sources.tsv there names its origin).
+QString realGpx(const QString &name);
 // The folder the programs' resources are laid out in (bin/ of the build).
 QString resourceDir();
 

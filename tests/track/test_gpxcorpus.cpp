@@ -5,6 +5,7 @@
 #include "track/nearestpointindex.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,14 @@ QString corpusDir()
 {
     return test::sharedDir() + QStringLiteral("/corpus/gpx");
 }
+
+bool corpusPresent()
+{
+    return QFileInfo::exists(corpusDir() + QStringLiteral("/manifest.json"));
+}
+
+// Reported to CTest as skipped (SKIP_RETURN_CODE) when the corpus is not there.
+constexpr int SKIPPED = 77;
 
 // Files whose coordinates are not numbers (the corpus README names them).
 const QStringList BAD_COORDINATES{QStringLiteral("togeojson__bad.gpx")};
@@ -35,6 +44,7 @@ private Q_SLOTS:
     void corpus_data()
     {
         QTest::addColumn<QJsonObject>("entry");
+        if (!corpusPresent()) QSKIP("no real-world corpus beside the repository (../shared/corpus/gpx)");
         QFile f(corpusDir() + QStringLiteral("/manifest.json"));
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
         const QJsonArray entries = QJsonDocument::fromJson(f.readAll()).array();
@@ -103,8 +113,8 @@ private Q_SLOTS:
     // Names in many scripts arrive intact.
     void names()
     {
-        const GpxImportResult r = import_gpx_file(
-            corpusDir() + QStringLiteral("/commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx"));
+        const GpxImportResult r =
+            import_gpx_file(test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
         QVERIFY(r.ok);
         QStringList names;
         for (const TrackPoint &p : r.track) {
@@ -115,5 +125,16 @@ private Q_SLOTS:
     }
 };
 
-VEXA_CORE_TEST_MAIN(TestGpxCorpus)
+int main(int argc, char **argv)
+{
+    QTemporaryDir vexaHome;
+    vexa::test::isolateEnvironment(vexaHome);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));
+    QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));
+    TestGpxCorpus tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int rc = QTest::qExec(&tc, argc, argv);
+    return rc == 0 && !corpusPresent() ? SKIPPED : rc;
+}
 #include "test_gpxcorpus.moc"

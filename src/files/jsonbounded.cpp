@@ -1,0 +1,227 @@
+#include "files/jsonbounded.h"
+
+#include <QFile>
+
+namespace vexa {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::size_t CHUNK = 1 << 16;
+// Objects up to this many members look keys up by walking them; wider ones keep an index.
+constexpr std::size_t LINEAR_MEMBERS = 16;
+
+// Parser events into a JsonTreeBuilder, stopping at the depth cap.
+class TreeSax : public nlohmann::json_sax<Json>
+{
+public:
+    JsonTreeBuilder tree;
+    std::optional<QString> error;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t &) override { return put(v); }
+    bool string(string_t &v) override { return put(std::move(v)); }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return begin(true); }
+    bool key(string_t &k) override
+    {
+        tree.key(std::move(k));
+        return true;
+    }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override { return begin(false); }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex) override
+    {
+        if (!error) error = json_parse_error_text(ex.what());
+        return false;
+    }
+
+private:
+    bool put(Json &&v)
+    {
+        tree.value(std::move(v));
+        return true;
+    }
+    bool begin(bool object)
+    {
+        if (tree.depth() >= JSON_MAX_DEPTH) {
+            error = json_too_deep_text();
+            return false;
+        }
+        tree.begin(object);
+        return true;
+    }
+    bool end()
+    {
+        tree.end();
+        return true;
+    }
+};
+
+} // namespace
+
+QString json_too_deep_text()
+{
+    return QStringLiteral("Roadbook non valido: più di %1 livelli annidati").arg(JSON_MAX_DEPTH);
+}
+
+QString json_too_large_text()
+{
+    return QStringLiteral("Roadbook non valido: il file supera %1 GiB").arg(JSON_MAX_BYTES >> 30);
+}
+
+QString json_parse_error_text(const std::string &what)
+{
+    QString s = QString::fromStdString(what);
+    if (s.startsWith(QLatin1Char('['))) {
+        const qsizetype close = s.indexOf(QLatin1String("] "));
+        if (close > 0) s = s.mid(close + 2);
+    }
+    return s;
+}
+
+CappedDeviceBuffer::CappedDeviceBuffer(QIODevice &device, std::int64_t cap)
+    : m_device(device), m_cap(cap), m_buffer(CHUNK)
+{
+}
+
+CappedDeviceBuffer::int_type CappedDeviceBuffer::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (m_overCap || m_readFailed) return traits_type::eof();
+    const qint64 n = m_device.read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+    if (n < 0) {
+        m_readFailed = true;
+        return traits_type::eof();
+    }
+    if (n == 0) return traits_type::eof();
+    if (m_total + n > m_cap) {
+        m_overCap = true;
+        return traits_type::eof();
+    }
+    m_total += n;
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + n);
+    return traits_type::to_int_type(*gptr());
+}
+
+JsonTreeBuilder::JsonTreeBuilder()
+{
+    // Frames never move once made, so a growing stack cannot copy what they hold.
+    m_stack.reserve(JSON_MAX_DEPTH + 1);
+}
+
+void JsonTreeBuilder::put(Json &&v)
+{
+    if (m_stack.empty()) {
+        m_result = std::move(v);
+        return;
+    }
+    Frame &f = m_stack.back();
+    if (!f.object) {
+        f.items.push_back(std::move(v)); // a json moves without throwing: no copies on growth
+        return;
+    }
+    // A repeated key keeps its first place and takes the later value, as a tree would.
+    if (f.index.empty() && f.members.size() < LINEAR_MEMBERS) {
+        for (auto &m : f.members) {
+            if (m.first == f.key) {
+                m.second = std::move(v);
+                return;
+            }
+        }
+        if (f.members.size() + 1 == LINEAR_MEMBERS) {
+            for (std::size_t i = 0; i < f.members.size(); ++i)
+                f.index.emplace(f.members[i].first, i);
+            f.index.emplace(f.key, f.members.size());
+        }
+        f.members.emplace_back(std::move(f.key), std::move(v));
+        return;
+    }
+    const auto [it, fresh] = f.index.emplace(f.key, f.members.size());
+    if (!fresh) {
+        f.members[it->second].second = std::move(v);
+        return;
+    }
+    f.members.emplace_back(std::move(f.key), std::move(v));
+}
+
+void JsonTreeBuilder::value(Json &&v)
+{
+    put(std::move(v));
+}
+
+void JsonTreeBuilder::key(std::string &&k)
+{
+    if (!m_stack.empty()) m_stack.back().key = std::move(k);
+}
+
+void JsonTreeBuilder::begin(bool object)
+{
+    m_stack.emplace_back();
+    m_stack.back().object = object;
+}
+
+void JsonTreeBuilder::end()
+{
+    if (m_stack.empty()) return;
+    Frame f = std::move(m_stack.back());
+    m_stack.pop_back();
+    Json j;
+    if (f.object) {
+        j = Json::object();
+        auto &members = static_cast<Json::object_t::Container &>(j.get_ref<Json::object_t &>());
+        members.reserve(f.members.size());
+        for (auto &m : f.members)
+            members.emplace_back(std::move(m.first), std::move(m.second));
+    } else {
+        j = Json(std::move(f.items));
+    }
+    put(std::move(j));
+}
+
+BoundedJson parse_json_bounded(const char *begin, const char *end)
+{
+    BoundedJson out;
+    if (end - begin > JSON_MAX_BYTES) {
+        out.error = json_too_large_text();
+        return out;
+    }
+    TreeSax sax;
+    if (!Json::sax_parse(begin, end, &sax)) {
+        out.error = sax.error.value_or(QStringLiteral("syntax error"));
+        return out;
+    }
+    out.value = sax.tree.take();
+    return out;
+}
+
+BoundedJson read_json_file_bounded(const QString &path)
+{
+    BoundedJson out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out.error = f.errorString();
+        return out;
+    }
+    CappedDeviceBuffer buffer(f);
+    std::istream in(&buffer);
+    TreeSax sax;
+    const bool ok = Json::sax_parse(in, &sax);
+    if (buffer.overCap()) {
+        out.error = json_too_large_text();
+    } else if (buffer.readFailed()) {
+        out.error = f.errorString();
+    } else if (!ok) {
+        out.error = sax.error.value_or(QStringLiteral("syntax error"));
+    } else {
+        out.value = sax.tree.take();
+    }
+    return out;
+}
+
+} // namespace vexa

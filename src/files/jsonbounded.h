@@ -1,0 +1,96 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vexa {
+
+// Limits every JSON reader of the program holds to: a hostile document must end in a message,
+// never in a stack overflow, an exhausted memory or a read that does not end.
+constexpr int JSON_MAX_DEPTH = 256;
+constexpr std::int64_t JSON_MAX_BYTES = std::int64_t(2) << 30; // 2 GiB
+
+// The messages of a document refused by these limits.
+QString json_too_deep_text();
+QString json_too_large_text();
+
+// A stream buffer over a device that reads at most `cap` bytes: a parser fed from it stops
+// at the first byte it cannot use, so an endless device (a character device, a pipe) costs
+// no more than one buffer.
+class CappedDeviceBuffer : public std::streambuf
+{
+public:
+    CappedDeviceBuffer(QIODevice &device, std::int64_t cap = JSON_MAX_BYTES);
+    bool overCap() const { return m_overCap; }
+    bool readFailed() const { return m_readFailed; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    QIODevice &m_device;
+    std::int64_t m_cap;
+    std::int64_t m_total = 0;
+    bool m_overCap = false;
+    bool m_readFailed = false;
+    std::vector<char> m_buffer;
+};
+
+// Builds a JSON tree from parser events without copying: finished values are moved into
+// their parent, objects are assembled in a plain list (keys indexed once they are many, so a
+// wide object is not quadratic) and turned into the ordered object when they end. The
+// nesting is counted so that the caller can stop at JSON_MAX_DEPTH.
+class JsonTreeBuilder
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    JsonTreeBuilder();
+
+    void value(Json &&v);
+    void key(std::string &&k);
+    void begin(bool object);
+    void end();
+    int depth() const { return static_cast<int>(m_stack.size()); }
+    Json take() { return std::move(m_result); }
+
+private:
+    struct Frame
+    {
+        bool object = false;
+        std::string key;
+        Json::array_t items;
+        std::vector<std::pair<std::string, Json>> members;
+        std::unordered_map<std::string, std::size_t> index; // filled once members are many
+    };
+    void put(Json &&v);
+
+    std::vector<Frame> m_stack;
+    Json m_result;
+};
+
+// A whole JSON document read with the limits above. On failure `error` holds the reason
+// (for a parse error, the parser's message).
+struct BoundedJson
+{
+    nlohmann::ordered_json value;
+    std::optional<QString> error;
+};
+BoundedJson parse_json_bounded(const char *begin, const char *end);
+BoundedJson read_json_file_bounded(const QString &path);
+
+// nlohmann's messages carry a "[json.exception.…] " prefix; the rest reads on its own.
+QString json_parse_error_text(const std::string &what);
+
+} // namespace vexa
