@@ -64,6 +64,8 @@ MainWindow::SaveOutcome MainWindow::salva_roadbook()
     const SaveResult r = save_roadbook_file(path, database_traccia, meta, IconLibrary(programDir()));
     if (!r.ok) {
         aggiorna_status(r.status);
+        // The status line alone is easy to miss: the work is not on disk.
+        dialogs().message(this, QMessageBox::Critical, QStringLiteral("Salva Roadbook"), r.status);
         return SaveOutcome::Failed;
     }
     last_roadbook_path = path;
@@ -138,7 +140,7 @@ void MainWindow::esporta_digitale()
         dialogs().message(this, QMessageBox::Warning, r.title, r.text);
         return;
     case ExportResult::Outcome::Done:
-        dialogs().message(this, QMessageBox::Information, r.title, r.text);
+        dialogs().messageWithDetails(this, QMessageBox::Information, r.title, r.text, r.details);
         show_status(r.status, 2000);
         return;
     }

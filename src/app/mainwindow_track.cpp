@@ -60,7 +60,8 @@ void MainWindow::carica_gpx()
     // previous track, the views and the voice notes as they were.
     GpxImportResult r = import_gpx_file(path);
     if (!r.ok) {
-        dialogs().message(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text);
+        dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
+                                     r.failure.details);
         return;
     }
 

@@ -12,7 +12,17 @@ QMessageBox::StandardButton QtDialogs::message(QWidget *parent, QMessageBox::Ico
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton defaultButton)
 {
+    return messageWithDetails(parent, icon, title, text, QString(), buttons, defaultButton);
+}
+
+QMessageBox::StandardButton QtDialogs::messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                          const QString &title, const QString &text,
+                                                          const QString &details,
+                                                          QMessageBox::StandardButtons buttons,
+                                                          QMessageBox::StandardButton defaultButton)
+{
     QMessageBox box(icon, title, text, buttons, parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     box.exec();

@@ -32,6 +32,17 @@ public:
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton =
                                                     QMessageBox::NoButton) = 0;
+    // The same box with a details text behind its details button (a long list of names). The
+    // default shows the box without it, for doubles that do not record details.
+    virtual QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                           const QString &title, const QString &text,
+                                                           const QString &details,
+                                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                           QMessageBox::StandardButton defaultButton =
+                                                               QMessageBox::NoButton)
+    {
+        return message(parent, icon, title, text, buttons, defaultButton);
+    }
     // A box with buttons of its own. Returns the index of the button pressed, -1 when the box
     // was closed without one.
     virtual int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title,
@@ -60,6 +71,10 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                   const QString &text, const QString &details,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton) override;
     int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                const QList<Button> &buttons, int defaultIndex) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &dir,

@@ -1,5 +1,6 @@
 #include "files/digitalexport.h"
 
+#include "common/namelist.h"
 #include "files/atomicfile.h"
 #include "files/iconindex.h"
 #include "files/jsonbounded.h"
@@ -109,10 +110,26 @@ QString reportText(const ExportResult &r)
                       QStringLiteral("Riferimenti riscritti (lower): %1").arg(r.rewritten)};
     if (!r.missingNames.isEmpty()) {
         lines << QString() << QStringLiteral("Mancanti (prime 15):");
-        for (const QString &name : r.missingNames.mid(0, 15))
+        for (const QString &name : r.missingNames.mid(0, LISTED_NAMES_MAX))
             lines << QStringLiteral(" - ") + name;
+        if (r.missingNames.size() > LISTED_NAMES_MAX)
+            lines << QStringLiteral("… (+%1)").arg(r.missingNames.size() - LISTED_NAMES_MAX);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// Every icon's `file` becomes "icons/<name in lower case>"; returns how many names had capitals.
+int rewriteIconPaths(Json &doc)
+{
+    int rewritten = 0;
+    forEachIcon(doc, [&](Json &icon) {
+        const QString name = iconName(icon);
+        if (name.isEmpty()) return;
+        const QString lower = name.toLower();
+        if (lower != name) ++rewritten;
+        icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
+    });
+    return rewritten;
 }
 
 // A copy written through the atomic writer; the source is read with the document size cap.
@@ -193,13 +210,7 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
         ++r.copied;
     }
 
-    forEachIcon(doc, [&](Json &icon) {
-        const QString name = iconName(icon);
-        if (name.isEmpty()) return;
-        const QString lower = name.toLower();
-        if (lower != name) ++r.rewritten;
-        icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
-    });
+    r.rewritten = rewriteIconPaths(doc);
     const std::string text = dump_json(doc);
     {
         AtomicFileWriter out(QDir(folder).filePath(QStringLiteral("vexa.json")));
@@ -221,11 +232,37 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     r.outcome = ExportResult::Outcome::Done;
     r.title = kTitle;
     r.text = reportText(r);
+    r.details = list_names(r.missingNames).details;
     r.status = QStringLiteral("Esportazione digitale completata.");
     return r;
 }
 
 } // namespace
+
+PackDocument pack_document_from_bytes(const QByteArray &bytes)
+{
+    PackDocument out;
+    BoundedJson read = parse_json_bounded(bytes.constData(), bytes.constData() + bytes.size());
+    if (read.error) {
+        out.error = *read.error;
+        return out;
+    }
+    if (!read.value.is_object()) {
+        out.error = QStringLiteral("the document is not a JSON object");
+        return out;
+    }
+    Json doc = std::move(read.value);
+    std::set<QString> names;
+    forEachIcon(doc, [&](Json &icon) {
+        const QString name = iconName(icon);
+        if (has_image_extension(name)) names.insert(name);
+    });
+    for (const QString &n : names) out.iconNames << n;
+    out.rewritten = rewriteIconPaths(doc);
+    out.title = documentTitle(doc, QStringLiteral("roadbook.json"));
+    out.text = dump_json(doc);
+    return out;
+}
 
 ExportResult esporta_digitale(const QString &documentPath, ExportQuestions &questions,
                               const QStringList &searchDirs)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
+
+#include <optional>
+#include <string>
 
 namespace vexa {
 
@@ -29,6 +33,7 @@ struct ExportResult
     Outcome outcome = Outcome::Cancelled;
     QString title; // box title
     QString text;  // box text
+    QString details; // every missing icon name, when the text lists only the first ones
     QString status;
 
     QString folder;  // the pack folder
@@ -39,6 +44,19 @@ struct ExportResult
     int rewritten = 0;
     QStringList missingNames; // sorted, all of them (the report lists the first 15)
 };
+
+// The reader app's copy of a roadbook document given as text: the image names its icons ask
+// for (sorted, once each), the text of "vexa.json" with the icon paths rewritten, or the
+// reason the document is refused.
+struct PackDocument
+{
+    QStringList iconNames;
+    int rewritten = 0;
+    QString title;
+    std::string text;
+    std::optional<QString> error;
+};
+PackDocument pack_document_from_bytes(const QByteArray &bytes);
 
 // Builds the export pack for the reader app from the roadbook document saved at
 // documentPath: the pack folder beside the chosen ZIP with "vexa.json" (icon paths rewritten

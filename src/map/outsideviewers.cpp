@@ -1,13 +1,19 @@
 #include "map/outsideviewers.h"
 
+#include "files/atomicfile.h"
+
 #include "common/appsettings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QUrlQuery>
 #include <QXmlStreamWriter>
+
+#include <atomic>
 
 namespace vexa::outsideviewers {
 
@@ -96,15 +102,20 @@ QByteArray cursorKml(double lng, double lat)
 
 QString writeCursorKml(double lng, double lat, QString *error)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vexa_cursor_XXXXXX.kml"));
-    file.setAutoRemove(false);
-    const QByteArray text = cursorKml(lng, lat);
-    if (!file.open() || file.write(text) != text.size() || !file.flush()) {
-        if (error) *error = file.errorString();
-        if (!file.fileName().isEmpty()) file.remove();
+    // A new file per request, written whole: a viewer may still be reading the previous one.
+    static std::atomic<int> serial{0};
+    QString path;
+    do {
+        path = QDir(QDir::tempPath())
+                   .filePath(QStringLiteral("vexa_cursor_%1_%2.kml")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(++serial));
+    } while (QFileInfo::exists(path));
+    if (const auto err = write_file_atomically(path, cursorKml(lng, lat))) {
+        if (error) *error = *err;
         return {};
     }
-    return file.fileName();
+    return path;
 }
 
 } // namespace vexa::outsideviewers

@@ -19,6 +19,7 @@ struct BoxMessage
     Icon icon = Icon::Warning;
     QString title;
     QString text;
+    QString details; // a long list behind the box's details button; empty when none
 
     bool isEmpty() const { return title.isEmpty() && text.isEmpty(); }
 };

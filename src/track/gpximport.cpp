@@ -1,6 +1,7 @@
 #include "track/gpximport.h"
 
 #include "common/catalogue.h"
+#include "common/namelist.h"
 
 #include <QFileInfo>
 
@@ -181,11 +182,15 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
                          return a.indice_traccia < b.indice_traccia;
                      });
     const QStringList colliding = collisions(waypoints);
-    if (!colliding.isEmpty())
-        return failed(BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
-                      QStringLiteral("Due o più waypoint sono stati associati allo stesso trackpoint:\n\n") +
-                          colliding.join(QLatin1Char('\n')) +
-                          QStringLiteral("\n\nIl caricamento è stato annullato."));
+    if (!colliding.isEmpty()) {
+        // A long list stays in the details, so the box fits the screen.
+        const ListedNames listed = list_names(colliding);
+        GpxImportResult r = failed(BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
+                                   QStringLiteral("Due o più waypoint sono stati associati allo stesso trackpoint:\n\n") +
+                                       listed.text + QStringLiteral("\n\nIl caricamento è stato annullato."));
+        r.failure.details = listed.details;
+        return r;
+    }
 
     GpxImportResult r;
     r.ok = true;

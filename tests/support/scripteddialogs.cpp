@@ -46,6 +46,18 @@ QMessageBox::StandardButton ScriptedDialogs::message(QWidget *, QMessageBox::Ico
     return QMessageBox::StandardButton(a->toInt());
 }
 
+QMessageBox::StandardButton ScriptedDialogs::messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                                const QString &title, const QString &text,
+                                                                const QString &details,
+                                                                QMessageBox::StandardButtons buttons,
+                                                                QMessageBox::StandardButton defaultButton)
+{
+    const qsizetype before = shown.size();
+    const QMessageBox::StandardButton b = message(parent, icon, title, text, buttons, defaultButton);
+    if (shown.size() > before) shown.last().details = details;
+    return b;
+}
+
 int ScriptedDialogs::custom(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
                             const QList<Button> &buttons, int defaultIndex)
 {

@@ -24,6 +24,7 @@ public:
         QString defaultButton;
         QString dir;    // file dialogs: starting folder or proposed path
         QString filter; // file dialogs
+        QString details; // message boxes: the details text, empty when none
     };
 
     QVector<Shown> shown;
@@ -43,6 +44,10 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                   const QString &text, const QString &details,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton) override;
     int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                const QList<Button> &buttons, int defaultIndex) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &dir,

@@ -1,0 +1,25 @@
+// Roadbook document text as the export pack reads and rewrites it into "vexa.json".
+#include "fuzzsupport.h"
+
+#include "files/digitalexport.h"
+#include "files/jsonbounded.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    vexa_fuzz_init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const vexa::PackDocument d =
+        vexa::pack_document_from_bytes(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    if (d.error) return 0;
+    // What the pack writes reads back.
+    const vexa::BoundedJson again = vexa::parse_json_bounded(d.text.data(), d.text.data() + d.text.size());
+    if (again.error || !again.value.is_object()) __builtin_trap();
+    return 0;
+}
