@@ -110,10 +110,9 @@ QString reportText(const ExportResult &r)
                       QStringLiteral("Riferimenti riscritti (lower): %1").arg(r.rewritten)};
     if (!r.missingNames.isEmpty()) {
         lines << QString() << QStringLiteral("Mancanti (prime 15):");
+        // The heading already says only the first ones follow; the rest are in the details.
         for (const QString &name : r.missingNames.mid(0, LISTED_NAMES_MAX))
             lines << QStringLiteral(" - ") + name;
-        if (r.missingNames.size() > LISTED_NAMES_MAX)
-            lines << QStringLiteral("… (+%1)").arg(r.missingNames.size() - LISTED_NAMES_MAX);
     }
     return lines.join(QLatin1Char('\n'));
 }
