@@ -35,8 +35,11 @@ double round2(double v)
 // after the previous waypoint's choice, or the start or finish point the description asks
 // for. Listing every point within the slack would cost millions of entries when a track
 // stands still where its waypoints lie.
-QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
+} // namespace
+
+QList<ImportedWaypoint> attach_waypoints(const GpxData &data)
 {
+    const bool explorer = is_explorer_creator(data.creator);
     QList<ImportedWaypoint> list;
     list.reserve(data.waypoints.size());
     if (data.waypoints.isEmpty()) return list;
@@ -78,6 +81,8 @@ QList<ImportedWaypoint> attachWaypoints(const GpxData &data, bool explorer)
     }
     return list;
 }
+
+namespace {
 
 // Names of the waypoints that land on a point an earlier one already took.
 QStringList collisions(const QList<ImportedWaypoint> &sorted)
@@ -171,7 +176,7 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
     if (!data.waypointError.isEmpty()) return loadError(data.waypointError);
 
     const bool explorer = is_explorer_creator(data.creator);
-    QList<ImportedWaypoint> waypoints = attachWaypoints(data, explorer);
+    QList<ImportedWaypoint> waypoints = attach_waypoints(data);
     if (explorer) {
         if (const auto message = associa_passaggi_gpx_explorer(waypoints, static_cast<int>(n - 1)))
             return failed(BoxMessage::Icon::Warning, QStringLiteral("Ordine dei waypoint"), *message);

@@ -34,6 +34,10 @@ struct ImportedWaypoint
 // True when the root's creator names the route planner (trimmed, case folded).
 bool is_explorer_creator(const QString &creator);
 
+// Every waypoint of `data` attached to its nearest track point, in file order; under the route
+// planner's order (by the creator) each entry also holds the candidate the association takes.
+QList<ImportedWaypoint> attach_waypoints(const GpxData &data);
+
 // Attaches each waypoint, in file order, to the lowest-indexed candidate after the previous
 // waypoint's point. Returns the failure message, or nullopt when every waypoint found one.
 std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints, int lastIndex);

@@ -105,37 +105,83 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
 {
     const int n = static_cast<int>(points.size());
 
-    // Distinct positions, by their exact bits, through an open-addressing table.
-    std::size_t tableSize = 16;
-    while (tableSize < 2 * static_cast<std::size_t>(n))
-        tableSize <<= 1;
-    std::vector<int> table(tableSize, -1);
-    std::vector<int> posOf(static_cast<size_t>(n), -1);
-    std::vector<int> count;
+    // Cells first: a track runs through a cell as one run of consecutive points, so runs are
+    // few and sorting them is cheap.
+    struct Run
+    {
+        std::uint64_t key;
+        int begin, end;
+    };
+    std::vector<Run> runs;
     for (int i = 0; i < n; ++i) {
         const GeoPos &p = points[i];
         if (!finite(p.lat, p.lon)) continue; // never nearer than anything, as in the definition
-        const std::uint64_t a = bitsOf(p.lat), b = bitsOf(p.lon);
-        std::size_t s = mix(a, b) & (tableSize - 1);
-        int id = -1;
-        while (table[s] >= 0) {
-            const GeoPos &q = m_pos[static_cast<size_t>(table[s])];
-            if (bitsOf(q.lat) == a && bitsOf(q.lon) == b) {
-                id = table[s];
-                break;
-            }
-            s = (s + 1) & (tableSize - 1);
-        }
-        if (id < 0) {
-            id = static_cast<int>(m_pos.size());
-            table[s] = id;
-            m_pos.push_back(p);
-            count.push_back(0);
-        }
-        posOf[static_cast<size_t>(i)] = id;
-        ++count[static_cast<size_t>(id)];
+        const Vec3 v = unitVector(p.lat, p.lon);
+        const std::uint64_t key =
+            keyOf(static_cast<int>(std::floor(v.x / m_cell)), static_cast<int>(std::floor(v.y / m_cell)),
+                  static_cast<int>(std::floor(v.z / m_cell)));
+        if (!runs.empty() && runs.back().key == key && runs.back().end == i)
+            ++runs.back().end;
+        else
+            runs.push_back({key, i, i + 1});
     }
-    std::vector<int>().swap(table);
+    std::stable_sort(runs.begin(), runs.end(), [](const Run &x, const Run &y) { return x.key < y.key; });
+
+    // Then the distinct positions of each cell, by their exact bits. A cell's points are few,
+    // or mostly repeats of the point before, so the lookup table stays small and in cache.
+    std::vector<int> posOf(static_cast<size_t>(n), -1);
+    std::vector<int> count;
+    std::vector<std::pair<int, int>> table; // (stamp, position) per slot
+    int stamp = 0;
+    for (size_t r = 0; r < runs.size();) {
+        size_t e = r;
+        int cellPoints = 0;
+        while (e < runs.size() && runs[e].key == runs[r].key)
+            cellPoints += runs[e].end - runs[e].begin, ++e;
+        m_keys.push_back(runs[r].key);
+        m_cellPos.push_back(static_cast<int>(m_pos.size()));
+        std::size_t size = 8;
+        while (size < 2 * static_cast<std::size_t>(cellPoints))
+            size <<= 1;
+        if (table.size() < size) table.assign(size, {0, 0});
+        ++stamp;
+        int previous = -1;
+        for (size_t k = r; k < e; ++k) {
+            for (int i = runs[k].begin; i < runs[k].end; ++i) {
+                const GeoPos &p = points[i];
+                const std::uint64_t a = bitsOf(p.lat), b = bitsOf(p.lon);
+                int id = -1;
+                if (previous >= 0 && bitsOf(m_pos[static_cast<size_t>(previous)].lat) == a &&
+                    bitsOf(m_pos[static_cast<size_t>(previous)].lon) == b) {
+                    id = previous;
+                } else {
+                    std::size_t at = mix(a, b) & (size - 1);
+                    while (table[at].first == stamp) {
+                        const GeoPos &q = m_pos[static_cast<size_t>(table[at].second)];
+                        if (bitsOf(q.lat) == a && bitsOf(q.lon) == b) {
+                            id = table[at].second;
+                            break;
+                        }
+                        at = (at + 1) & (size - 1);
+                    }
+                    if (id < 0) {
+                        id = static_cast<int>(m_pos.size());
+                        table[at] = {stamp, id};
+                        m_pos.push_back(p);
+                        count.push_back(0);
+                    }
+                }
+                posOf[static_cast<size_t>(i)] = id;
+                ++count[static_cast<size_t>(id)];
+                previous = id;
+            }
+        }
+        r = e;
+    }
+    m_cellPos.push_back(static_cast<int>(m_pos.size()));
+    std::vector<std::pair<int, int>>().swap(table);
+
+    // Each position's point indices, ascending.
     const int m = static_cast<int>(m_pos.size());
     m_posFirst.assign(static_cast<size_t>(m) + 1, 0);
     for (int g = 0; g < m; ++g)
@@ -147,26 +193,6 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
         const int g = posOf[static_cast<size_t>(i)];
         if (g >= 0) m_indices[static_cast<size_t>(fill[static_cast<size_t>(g)]++)] = i;
     }
-
-    // Tracks run through a cell as one run of consecutive positions, so runs are few.
-    for (int g = 0; g < m; ++g) {
-        const Vec3 v = unitVector(m_pos[static_cast<size_t>(g)].lat, m_pos[static_cast<size_t>(g)].lon);
-        const std::uint64_t key =
-            keyOf(static_cast<int>(std::floor(v.x / m_cell)), static_cast<int>(std::floor(v.y / m_cell)),
-                  static_cast<int>(std::floor(v.z / m_cell)));
-        if (!m_runs.empty() && m_runs.back().key == key && m_runs.back().end == g)
-            ++m_runs.back().end;
-        else
-            m_runs.push_back({key, g, g + 1});
-    }
-    std::stable_sort(m_runs.begin(), m_runs.end(), [](const Run &a, const Run &b) { return a.key < b.key; });
-    for (size_t r = 0; r < m_runs.size(); ++r) {
-        if (m_keys.empty() || m_keys.back() != m_runs[r].key) {
-            m_keys.push_back(m_runs[r].key);
-            m_first.push_back(static_cast<std::uint32_t>(r));
-        }
-    }
-    m_first.push_back(static_cast<std::uint32_t>(m_runs.size()));
 
     m_cellOrder.resize(m_keys.size());
     for (size_t k = 0; k < m_keys.size(); ++k)
@@ -219,6 +245,17 @@ int NearestPointIndex::buildNode(int begin, int end)
     return id;
 }
 
+// The chord, in metres, of an arc of `arc_m` metres (and of the rounding headroom above it):
+// a box whose chord distance exceeds it holds no point within that arc. For far queries the
+// chord is much shorter than the arc, so bounds are compared as chords.
+static double chordLimit(double arc_m)
+{
+    // Headroom grows a little with the arc: the haversine loses digits towards the antipode.
+    const double a = arc_m + ROUNDING_M + arc_m * 1e-9;
+    if (!(a < M_PI * EARTH_RADIUS_M)) return INF;
+    return 2.0 * EARTH_RADIUS_M * std::sin(a / (2.0 * EARTH_RADIUS_M)) + ROUNDING_M;
+}
+
 double NearestPointIndex::boxDistance(const Node &n, const Search &s) const
 {
     const double q[3] = {s.q.x, s.q.y, s.q.z};
@@ -229,22 +266,18 @@ double NearestPointIndex::boxDistance(const Node &n, const Search &s) const
         const double d = q[a] < lo ? lo - q[a] : (q[a] > hi ? q[a] - hi : 0.0);
         sum += d * d;
     }
-    // Arc length is at least the chord.
-    return std::sqrt(sum) * EARTH_RADIUS_M;
+    return std::sqrt(sum) * EARTH_RADIUS_M; // the chord, metres
 }
 
 void NearestPointIndex::visitCell(int cell, Search &s) const
 {
-    for (std::uint32_t r = m_first[static_cast<size_t>(cell)]; r < m_first[static_cast<size_t>(cell) + 1];
-         ++r) {
-        for (int g = m_runs[r].begin; g < m_runs[r].end; ++g) {
-            const GeoPos &p = m_pos[static_cast<size_t>(g)];
-            const double d = haversine_m(s.lat, s.lon, p.lat, p.lon);
-            if (s.ball) {
-                if (d <= s.limit) s.inBall.push_back({g, d});
-            } else {
-                consider(m_indices[static_cast<size_t>(m_posFirst[static_cast<size_t>(g)])], d, s.best);
-            }
+    for (int g = m_cellPos[static_cast<size_t>(cell)]; g < m_cellPos[static_cast<size_t>(cell) + 1]; ++g) {
+        const GeoPos &p = m_pos[static_cast<size_t>(g)];
+        const double d = haversine_m(s.lat, s.lon, p.lat, p.lon);
+        if (s.ball) {
+            if (d <= s.limit) s.inBall.push_back({g, d});
+        } else {
+            consider(m_indices[static_cast<size_t>(m_posFirst[static_cast<size_t>(g)])], d, s.best);
         }
     }
 }
@@ -253,11 +286,12 @@ void NearestPointIndex::search(Search &s) const
 {
     if (m_nodes.empty()) return;
     if (s.ball) {
+        const double chordBall = chordLimit(s.limit);
         std::vector<int> stack{0};
         while (!stack.empty()) {
             const Node &n = m_nodes[static_cast<size_t>(stack.back())];
             stack.pop_back();
-            if (boxDistance(n, s) > s.limit + ROUNDING_M) continue;
+            if (boxDistance(n, s) > chordBall) continue;
             if (n.left < 0) {
                 for (int i = n.begin; i < n.end; ++i)
                     visitCell(m_cellOrder[static_cast<size_t>(i)], s);
@@ -275,7 +309,7 @@ void NearestPointIndex::search(Search &s) const
     while (!queue.empty()) {
         const auto [bound, id] = queue.top();
         queue.pop();
-        if (bound > s.best.distance_m + ROUNDING_M) break;
+        if (bound > chordLimit(s.best.distance_m)) break;
         const Node &n = m_nodes[static_cast<size_t>(id)];
         if (n.left < 0) {
             for (int i = n.begin; i < n.end; ++i)

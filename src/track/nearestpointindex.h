@@ -68,23 +68,16 @@ private:
     const GeoPosList &m_points;
     double m_cell = 0.0; // cell edge in unit-sphere (chord) units
 
-    // Distinct positions, numbered by first appearance; their point indices ascending.
+    // Distinct positions, numbered cell by cell; their point indices ascending.
     std::vector<GeoPos> m_pos;
     std::vector<int> m_posFirst; // m_indices offset of each position, plus one end entry
     std::vector<int> m_indices;  // point indices grouped by position
 
-    // Occupied cells: their positions as runs of consecutive position numbers.
-    struct Run
-    {
-        std::uint64_t key;
-        int begin;
-        int end; // one past the last
-    };
-    std::vector<Run> m_runs;            // sorted by key, then by position
-    std::vector<std::uint64_t> m_keys;  // distinct cell keys, ascending
-    std::vector<std::uint32_t> m_first; // m_runs offset of each key, plus one end entry
-    std::vector<int> m_cellOrder;       // cell numbers as the tree orders them
-    std::vector<Node> m_nodes;          // the tree, root first
+    // Occupied cells, keys ascending; each holds a range of positions.
+    std::vector<std::uint64_t> m_keys;
+    std::vector<int> m_cellPos;   // m_pos offset of each cell, plus one end entry
+    std::vector<int> m_cellOrder; // cell numbers as the tree orders them
+    std::vector<Node> m_nodes;    // the tree, root first
 };
 
 } // namespace vexa
