@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStatusBar>
 
 using vexa::MainWindow;
@@ -187,6 +188,8 @@ private Q_SLOTS:
                                   << "Traccia non valida";
         QTest::newRow("overlapping waypoints")
             << corpus("gpsbabel__lowrance-v2.gpx") << int(QMessageBox::Warning) << "Waypoint sovrapposti";
+        QTest::newRow("many overlapping waypoints")
+            << corpus("gpsbabel__expertgps.gpx") << int(QMessageBox::Warning) << "Waypoint sovrapposti";
         QTest::newRow("unreadable coordinates")
             << corpus("togeojson__bad.gpx") << int(QMessageBox::Critical) << "Errore caricamento";
         QTest::newRow("missing file")
@@ -209,10 +212,28 @@ private Q_SLOTS:
         QCOMPARE(int(d.last().icon), icon);
         QCOMPARE(d.last().title, title);
         QCOMPARE(d.last().text, vexa::import_gpx_file(file).failure.text);
+        QCOMPARE(d.last().details, vexa::import_gpx_file(file).failure.details);
         QCOMPARE(w.database_traccia.size(), 5);
         QCOMPARE(w.nome_file_gpx, QStringLiteral("previous"));
         QVERIFY(w.roadbook_caricato);
         QCOMPARE(w.wpt_audio.size(), 1);
+    }
+
+    // A box naming 85 overlapping waypoints lists 15 and keeps the rest in its details, so it
+    // fits a 1000-pixel screen with its button.
+    void overlapBoxFitsTheScreen()
+    {
+        const vexa::GpxImportResult r = vexa::import_gpx_file(corpus("gpsbabel__expertgps.gpx"));
+        QCOMPARE(r.failure.title, QStringLiteral("Waypoint sovrapposti"));
+        QCOMPARE(r.failure.details.count('\n') + 1, 85);
+        QVERIFY(r.failure.text.contains(QStringLiteral("\n… (+70)\n")));
+        QMessageBox box(QMessageBox::Warning, r.failure.title, r.failure.text, QMessageBox::Ok);
+        box.setDetailedText(r.failure.details);
+        box.show();
+        QVERIFY2(box.height() < 700, qPrintable(QString::number(box.height())));
+        const QString shots = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        QDir().mkpath(shots);
+        box.grab().save(QDir(shots).filePath(QStringLiteral("overlap_box.png")));
     }
 
     // A large file cut off halfway is refused as a whole; nothing of it replaces the track.

@@ -143,6 +143,12 @@ private Q_SLOTS:
         QVERIFY(status(w).size() > QStringLiteral("gita — 3000 punti — Error saving roadbook: ").size());
         QCOMPARE(w.last_roadbook_path, m_work.filePath("earlier.json"));
         QVERIFY(w.file_modificato_flag);
+        // The failure is also a critical box, naming the file and the reason.
+        QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
+        QCOMPARE(dialogs.last().title, QStringLiteral("Salva Roadbook"));
+        QVERIFY2(dialogs.last().text.startsWith(QStringLiteral("Error saving roadbook: ")) &&
+                     dialogs.last().text.contains(path) && dialogs.last().text.contains(QStringLiteral("File too large")),
+                 qPrintable(dialogs.last().text));
     }
 
     void openReplacesTrackTitleAndStatus()
