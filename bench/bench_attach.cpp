@@ -45,8 +45,11 @@ GpxData farWaypoints()
     QRandomGenerator rng(7);
     for (int k = 0; k < WAYPOINTS; ++k) {
         // Anywhere on the globe: most are thousands of kilometres away.
-        d.waypoints.append({(rng.generateDouble() - 0.5) * 170, (rng.generateDouble() - 0.5) * 360,
-                            QStringLiteral("W%1").arg(k), {}, {}});
+        d.waypoints.append({(rng.generateDouble() - 0.5) * 170,
+                            (rng.generateDouble() - 0.5) * 360,
+                            QStringLiteral("W%1").arg(k),
+                            {},
+                            {}});
     }
     return d;
 }
@@ -56,7 +59,8 @@ GpxData standingStill(const QString &creator)
     GpxData d;
     d.creator = creator;
     d.trackPoints = GeoPosList(POINTS, GeoPos{45.5, 9.2});
-    for (int k = 0; k < WAYPOINTS; ++k) d.waypoints.append({45.5, 9.2, QStringLiteral("W%1").arg(k), {}, {}});
+    for (int k = 0; k < WAYPOINTS; ++k)
+        d.waypoints.append({45.5, 9.2, QStringLiteral("W%1").arg(k), {}, {}});
     return d;
 }
 

@@ -34,12 +34,10 @@ public:
                                                     QMessageBox::NoButton) = 0;
     // The same box with a details text behind its details button (a long list of names). The
     // default shows the box without it, for doubles that do not record details.
-    virtual QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
-                                                           const QString &title, const QString &text,
-                                                           const QString &details,
-                                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                           QMessageBox::StandardButton defaultButton =
-                                                               QMessageBox::NoButton)
+    virtual QMessageBox::StandardButton
+    messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                       const QString &details, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                       QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
     {
         return message(parent, icon, title, text, buttons, defaultButton);
     }
@@ -71,8 +69,9 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
-    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                                   const QString &text, const QString &details,
+    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                   const QString &title, const QString &text,
+                                                   const QString &details,
                                                    QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton) override;
     int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,

@@ -9,7 +9,8 @@ ListedNames list_names(const QStringList &names, int max)
         out.text = names.join(QLatin1Char('\n'));
         return out;
     }
-    out.text = names.mid(0, max).join(QLatin1Char('\n')) + QStringLiteral("\n… (+%1)").arg(names.size() - max);
+    out.text =
+        names.mid(0, max).join(QLatin1Char('\n')) + QStringLiteral("\n… (+%1)").arg(names.size() - max);
     out.details = names.join(QLatin1Char('\n'));
     return out;
 }

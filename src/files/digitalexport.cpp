@@ -183,8 +183,8 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     const QString iconsFolder = QDir(folder).filePath(QStringLiteral("icons"));
     if (!QDir().mkpath(iconsFolder)) {
         const int err = ::mkdir(QFile::encodeName(iconsFolder).constData(), 0777) == 0 ? 0 : errno;
-        throw ExportError{QStringLiteral("%1: %2").arg(native(iconsFolder),
-                                                       QString::fromLocal8Bit(std::strerror(err ? err : EIO)))};
+        throw ExportError{QStringLiteral("%1: %2").arg(
+            native(iconsFolder), QString::fromLocal8Bit(std::strerror(err ? err : EIO)))};
     }
     r.folder = folder;
 
@@ -256,7 +256,8 @@ PackDocument pack_document_from_bytes(const QByteArray &bytes)
         const QString name = iconName(icon);
         if (has_image_extension(name)) names.insert(name);
     });
-    for (const QString &n : names) out.iconNames << n;
+    for (const QString &n : names)
+        out.iconNames << n;
     out.rewritten = rewriteIconPaths(doc);
     out.title = documentTitle(doc, QStringLiteral("roadbook.json"));
     out.text = dump_json(doc);

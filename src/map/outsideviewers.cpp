@@ -5,8 +5,8 @@
 #include "common/appsettings.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryFile>

@@ -190,9 +190,10 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
     if (!colliding.isEmpty()) {
         // A long list stays in the details, so the box fits the screen.
         const ListedNames listed = list_names(colliding);
-        GpxImportResult r = failed(BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
-                                   QStringLiteral("Due o più waypoint sono stati associati allo stesso trackpoint:\n\n") +
-                                       listed.text + QStringLiteral("\n\nIl caricamento è stato annullato."));
+        GpxImportResult r =
+            failed(BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
+                   QStringLiteral("Due o più waypoint sono stati associati allo stesso trackpoint:\n\n") +
+                       listed.text + QStringLiteral("\n\nIl caricamento è stato annullato."));
         r.failure.details = listed.details;
         return r;
     }

@@ -231,7 +231,8 @@ private Q_SLOTS:
         box.setDetailedText(r.failure.details);
         box.show();
         QVERIFY2(box.height() < 700, qPrintable(QString::number(box.height())));
-        const QString shots = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        const QString shots =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
         QDir().mkpath(shots);
         box.grab().save(QDir(shots).filePath(QStringLiteral("overlap_box.png")));
     }

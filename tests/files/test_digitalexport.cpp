@@ -192,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(r.text, report.join('\n'));
         // The box's details hold every missing name, the sixteenth included.
         QStringList missing;
-        for (int i = 1; i <= 16; ++i) missing << QStringLiteral("m%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        for (int i = 1; i <= 16; ++i)
+            missing << QStringLiteral("m%1.png").arg(i, 2, 10, QLatin1Char('0'));
         QCOMPARE(r.details, missing.join('\n'));
 
         // Entries in order; one file per lower-case name, taken by folder precedence and

@@ -147,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
         QCOMPARE(dialogs.last().title, QStringLiteral("Salva Roadbook"));
         QVERIFY2(dialogs.last().text.startsWith(QStringLiteral("Error saving roadbook: ")) &&
-                     dialogs.last().text.contains(path) && dialogs.last().text.contains(QStringLiteral("File too large")),
+                     dialogs.last().text.contains(path) &&
+                     dialogs.last().text.contains(QStringLiteral("File too large")),
                  qPrintable(dialogs.last().text));
     }
 

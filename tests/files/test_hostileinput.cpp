@@ -77,9 +77,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // part of the failure text; empty: it opens
         const QString deep = json_too_deep_text();
         QTest::newRow("74,000 arrays in meta") << document(nested(74000), TWO_POINTS) << deep;
-        QTest::newRow("20,000 arrays in the last member") << document("{}", TWO_POINTS, nested(20000)) << deep;
+        QTest::newRow("20,000 arrays in the last member")
+            << document("{}", TWO_POINTS, nested(20000)) << deep;
         QTest::newRow("deep inside a track element")
-            << document("{}", "[{\"lat\": 1, \"lon\": 2, \"x\": " + nested(5000) + "}, {\"lat\": 1, \"lon\": 3}]")
+            << document("{}",
+                        "[{\"lat\": 1, \"lon\": 2, \"x\": " + nested(5000) + "}, {\"lat\": 1, \"lon\": 3}]")
             << deep;
         QTest::newRow("objects nested past the cap")
             << document(QByteArray("{\"a\":").repeated(300) + "0" + QByteArray(300, '}'), TWO_POINTS) << deep;
@@ -116,7 +118,8 @@ private Q_SLOTS:
             a.zip = dir.filePath("out.zip");
             const ExportResult r = esporta_digitale(path, a, {});
             QCOMPARE(r.outcome, ExportResult::Outcome::Failed);
-            QVERIFY2(r.text.startsWith("Errore esportazione:\n") && r.text.contains(message), qPrintable(r.text));
+            QVERIFY2(r.text.startsWith("Errore esportazione:\n") && r.text.contains(message),
+                     qPrintable(r.text));
             QVERIFY(!QFile::exists(a.zip));
         }
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
@@ -129,10 +132,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("bytes"); // written to doc.json, when not empty
         QTest::addColumn<QString>("message");
-        QTest::newRow("roadbook-info /dev/zero") << QStringList{"roadbook-info", "/dev/zero"} << QByteArray()
-                                                 << QString("syntax error");
+        QTest::newRow("roadbook-info /dev/zero")
+            << QStringList{"roadbook-info", "/dev/zero"} << QByteArray() << QString("syntax error");
         QTest::newRow("roadbook-info, deep meta")
-            << QStringList{"roadbook-info", "@doc"} << document(nested(74000), TWO_POINTS) << json_too_deep_text();
+            << QStringList{"roadbook-info", "@doc"} << document(nested(74000), TWO_POINTS)
+            << json_too_deep_text();
         QTest::newRow("pack, deep last member")
             << QStringList{"pack", "@doc", "-o", "@out"} << document("{}", TWO_POINTS, nested(20000))
             << json_too_deep_text();
@@ -167,14 +171,22 @@ private Q_SLOTS:
         QTest::newRow("lat 91") << QByteArray("[{\"lat\": 91, \"lon\": 7}, {\"lat\": 45, \"lon\": 7}, "
                                               "{\"lat\": 45.1, \"lon\": 7}]")
                                 << 2;
-        QTest::newRow("lon 200") << QByteArray("[{\"lat\": 45, \"lon\": 200}, {\"lat\": 45, \"lon\": 7}]") << 1;
-        QTest::newRow("lng -180.5") << QByteArray("[{\"lat\": 45, \"lng\": -180.5}, {\"lat\": 45, \"lng\": 7}]") << 1;
-        QTest::newRow("text inf and nan")
-            << QByteArray("[{\"lat\": \"inf\", \"lon\": 7}, {\"lat\": 45, \"lon\": \"nan\"}, {\"lat\": 1, \"lon\": 1}]")
-            << 1;
-        QTest::newRow("text 1e400") << QByteArray("[{\"lat\": \"1e400\", \"lon\": 7}, {\"lat\": 2, \"lon\": 7}]") << 1;
-        QTest::newRow("limits kept") << QByteArray("[{\"lat\": 90, \"lon\": 180}, {\"lat\": -90, \"lon\": -180}]") << 2;
-        QTest::newRow("none usable") << QByteArray("[{\"lat\": -90.0001, \"lon\": 0}, {\"lat\": 0, \"lon\": 180.1}]")
+        QTest::newRow("lon 200") << QByteArray("[{\"lat\": 45, \"lon\": 200}, {\"lat\": 45, \"lon\": 7}]")
+                                 << 1;
+        QTest::newRow("lng -180.5") << QByteArray(
+                                           "[{\"lat\": 45, \"lng\": -180.5}, {\"lat\": 45, \"lng\": 7}]")
+                                    << 1;
+        QTest::newRow("text inf and nan") << QByteArray("[{\"lat\": \"inf\", \"lon\": 7}, {\"lat\": 45, "
+                                                        "\"lon\": \"nan\"}, {\"lat\": 1, \"lon\": 1}]")
+                                          << 1;
+        QTest::newRow("text 1e400") << QByteArray(
+                                           "[{\"lat\": \"1e400\", \"lon\": 7}, {\"lat\": 2, \"lon\": 7}]")
+                                    << 1;
+        QTest::newRow("limits kept") << QByteArray(
+                                            "[{\"lat\": 90, \"lon\": 180}, {\"lat\": -90, \"lon\": -180}]")
+                                     << 2;
+        QTest::newRow("none usable") << QByteArray(
+                                            "[{\"lat\": -90.0001, \"lon\": 0}, {\"lat\": 0, \"lon\": 180.1}]")
                                      << -1;
     }
 
@@ -209,7 +221,8 @@ private Q_SLOTS:
             if (p.isNote()) p.note().testo = QStringLiteral("nota %1 «è»").arg(i);
             track.append(p);
         }
-        const QByteArray whole = roadbook_document(track, RoadbookMeta{QStringLiteral("Giro"), {}}, noIcons());
+        const QByteArray whole =
+            roadbook_document(track, RoadbookMeta{QStringLiteral("Giro"), {}}, noIcons());
         QCOMPARE(read_roadbook(whole, "doc.json", noIcons()).outcome, OpenedRoadbook::Outcome::Opened);
         for (int tenth = 0; tenth < 10; ++tenth) {
             const QByteArray cut = whole.left(whole.size() * tenth / 10);
@@ -230,7 +243,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(dup.value.dump()), QStringLiteral("{\"a\":3,\"b\":2}"));
 
         QByteArray wide = "{";
-        for (int i = 0; i < 200000; ++i) wide += (i ? ",\"k" : "\"k") + QByteArray::number(i % 150000) + "\":" + QByteArray::number(i);
+        for (int i = 0; i < 200000; ++i)
+            wide += (i ? ",\"k" : "\"k") + QByteArray::number(i % 150000) + "\":" + QByteArray::number(i);
         wide += "}";
         QElapsedTimer clock;
         clock.start();

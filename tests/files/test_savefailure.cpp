@@ -49,7 +49,8 @@ QString packFolder(const QTemporaryDir &dir)
     QDir().mkpath(folder + "/icons");
     QByteArray json = "{\"meta\": {}, \"notes\": [], \"track\": [";
     QRandomGenerator rng(3);
-    for (int i = 0; i < 30000; ++i) json += (i ? "," : "") + QByteArray::number(rng.generate());
+    for (int i = 0; i < 30000; ++i)
+        json += (i ? "," : "") + QByteArray::number(rng.generate());
     json += "]}";
     QFile f(folder + "/vexa.json");
     if (f.open(QIODevice::WriteOnly)) f.write(json);
@@ -61,7 +62,8 @@ std::optional<QString> runWriter(const QString &kind, const QString &path, const
 {
     static const Track track = bigTrack();
     if (kind == "roadbook") {
-        const SaveResult r = save_roadbook_file(path, track, RoadbookMeta{"Giro", {}}, IconLibrary::fromFolders({}));
+        const SaveResult r =
+            save_roadbook_file(path, track, RoadbookMeta{"Giro", {}}, IconLibrary::fromFolders({}));
         return r.ok ? std::nullopt : std::optional<QString>(r.status);
     }
     if (kind == "gpx") {
@@ -116,10 +118,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason");
         for (const QString &w : writers()) {
-            QTest::newRow(qPrintable(w + ", file size limit")) << w << "size limit" << "File too large";
-            QTest::newRow(qPrintable(w + ", full disk")) << w << "full disk" << "No space left on device";
-            QTest::newRow(qPrintable(w + ", target is a folder")) << w << "folder" << "Is a directory";
-            QTest::newRow(qPrintable(w + ", missing folder")) << w << "missing" << "No such file or directory";
+            QTest::newRow(qPrintable(w + ", file size limit")) << w << "size limit"
+                                                               << "File too large";
+            QTest::newRow(qPrintable(w + ", full disk")) << w << "full disk"
+                                                         << "No space left on device";
+            QTest::newRow(qPrintable(w + ", target is a folder")) << w << "folder"
+                                                                  << "Is a directory";
+            QTest::newRow(qPrintable(w + ", missing folder")) << w << "missing"
+                                                              << "No such file or directory";
         }
     }
 
@@ -180,7 +186,8 @@ private Q_SLOTS:
     void killedMidWrite_data()
     {
         QTest::addColumn<QString>("writer");
-        for (const QString &w : writers()) QTest::newRow(qPrintable(w)) << w;
+        for (const QString &w : writers())
+            QTest::newRow(qPrintable(w)) << w;
     }
 
     void killedMidWrite()
@@ -239,7 +246,8 @@ private Q_SLOTS:
         a.zip = dir.filePath("out/giro.zip");
         const ExportResult r = esporta_digitale(doc, a, {});
         QCOMPARE(r.outcome, ExportResult::Outcome::Failed);
-        QVERIFY2(r.text.contains("collegamento simbolico") && r.text.contains(dir.filePath("out/Vexa_Reader_pack")),
+        QVERIFY2(r.text.contains("collegamento simbolico") &&
+                     r.text.contains(dir.filePath("out/Vexa_Reader_pack")),
                  qPrintable(r.text));
         QCOMPARE(a.questions, 0);
         QCOMPARE(entries(dir.filePath("elsewhere")), QStringList{"keep.txt"});

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const vexa::PackDocument d =
-        vexa::pack_document_from_bytes(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    const vexa::PackDocument d = vexa::pack_document_from_bytes(
+        QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     if (d.error) return 0;
     // What the pack writes reads back.
     const vexa::BoundedJson again = vexa::parse_json_bounded(d.text.data(), d.text.data() + d.text.size());

@@ -40,9 +40,8 @@ private Q_SLOTS:
     {
         QString why;
         QVERIFY2(m_f.start(&why), qPrintable(why));
-        QVERIFY2(
-            m_f.loadGpx(test::realGpx(QStringLiteral("togeojson__blue_hills.gpx")), &why),
-            qPrintable(why));
+        QVERIFY2(m_f.loadGpx(test::realGpx(QStringLiteral("togeojson__blue_hills.gpx")), &why),
+                 qPrintable(why));
         MainWindow &w = *m_f.w;
         const int notes = count_notes(w.database_traccia);
         QCOMPARE(w.lbl_note->text(), QString::number(notes));

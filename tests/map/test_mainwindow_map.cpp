@@ -84,8 +84,8 @@ private Q_SLOTS:
     // A load refreshes the map: the track is drawn and the map recentred on its start.
     void loadedTrackOnTheMap()
     {
-        Track track =
-            test::readGpxTrack(test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
+        Track track = test::readGpxTrack(
+            test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
         QVERIFY(track.size() > 100);
         for (int k : {0, 60, 120, 180, int(track.size()) - 1})
             track[k].waypoint_nota = 1;

@@ -123,8 +123,8 @@ private Q_SLOTS:
     // A real track: the three sources match the track at once, feature i carrying id i.
     void sourcesMatchTrack()
     {
-        Track track =
-            test::readGpxTrack(test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
+        Track track = test::readGpxTrack(
+            test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
         QVERIFY(track.size() > 100);
         for (int k = 0; k < track.size(); k += 40)
             track[k].waypoint_nota = k / 40 + 1;

@@ -44,8 +44,9 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
-    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                                   const QString &text, const QString &details,
+    QMessageBox::StandardButton messageWithDetails(QWidget *parent, QMessageBox::Icon icon,
+                                                   const QString &title, const QString &text,
+                                                   const QString &details,
                                                    QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton) override;
     int custom(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,

@@ -23,12 +23,14 @@ GeoPosList passages(QRandomGenerator &rng, int n)
     while (pts.size() < n) {
         switch (rng.bounded(4)) {
         case 0: // stand still
-            for (int k = 0, m = rng.bounded(1, 40); k < m && pts.size() < n; ++k) pts.append({lat, lon});
+            for (int k = 0, m = rng.bounded(1, 40); k < m && pts.size() < n; ++k)
+                pts.append({lat, lon});
             break;
         case 1: // pass an earlier stretch again, exactly
             if (pts.size() > 20) {
                 const int from = rng.bounded(static_cast<int>(pts.size()) - 10);
-                for (int k = 0; k < 10 && pts.size() < n; ++k) pts.append(pts[from + k]);
+                for (int k = 0; k < 10 && pts.size() < n; ++k)
+                    pts.append(pts[from + k]);
                 lat = pts.last().lat;
                 lon = pts.last().lon;
             }
@@ -54,8 +56,8 @@ std::optional<QString> referenceExplorer(const GpxData &data, QList<ImportedWayp
         e.nome_wpt = w.name;
         e.descrizione_wpt = w.desc;
         QList<PointMatch> candidates;
-        const PointMatch m =
-            nearest_point_brute_force(data.trackPoints, w.lat, w.lon, &candidates, EXPLORER_CANDIDATE_SLACK_M);
+        const PointMatch m = nearest_point_brute_force(data.trackPoints, w.lat, w.lon, &candidates,
+                                                       EXPLORER_CANDIDATE_SLACK_M);
         e.indice_traccia = m.index;
         e.distanza_aggancio_m = m.distance_m;
         e.vexa_passaggi_candidati = candidates;
@@ -115,12 +117,14 @@ private Q_SLOTS:
                 lon = (rng.generateDouble() - 0.5) * 360;
             }
             QList<PointMatch> expected, actual;
-            const PointMatch b = nearest_point_brute_force(pts, lat, lon, &expected, EXPLORER_CANDIDATE_SLACK_M);
+            const PointMatch b =
+                nearest_point_brute_force(pts, lat, lon, &expected, EXPLORER_CANDIDATE_SLACK_M);
             const PointMatch m = index.nearest(lat, lon, &actual, EXPLORER_CANDIDATE_SLACK_M);
             QCOMPARE(m.index, b.index);
             QCOMPARE(m.distance_m, b.distance_m);
             QCOMPARE(actual.size(), expected.size());
-            for (qsizetype k = 0; k < actual.size(); ++k) QCOMPARE(actual[k].index, expected[k].index);
+            for (qsizetype k = 0; k < actual.size(); ++k)
+                QCOMPARE(actual[k].index, expected[k].index);
 
             const int after = rng.bounded(-1, static_cast<int>(pts.size()));
             const auto first = std::find_if(expected.cbegin(), expected.cend(),
@@ -156,7 +160,8 @@ private Q_SLOTS:
     void explorerMatchesDefinition_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 s = 1; s <= 12; ++s) QTest::newRow(qPrintable(QString("seed %1").arg(s))) << s;
+        for (quint32 s = 1; s <= 12; ++s)
+            QTest::newRow(qPrintable(QString("seed %1").arg(s))) << s;
     }
 
     void explorerMatchesDefinition()
@@ -201,11 +206,13 @@ private Q_SLOTS:
     {
         GeoPosList pts(50000, GeoPos{46.0, 8.0});
         QList<GpxWaypoint> wpts;
-        for (int k = 0; k < 40; ++k) wpts.append({46.0, 8.0, QStringLiteral("P%1").arg(k), {}, {}});
+        for (int k = 0; k < 40; ++k)
+            wpts.append({46.0, 8.0, QStringLiteral("P%1").arg(k), {}, {}});
         const GpxImportResult planner = import_gpx_data(explorerData(pts, wpts), "x");
         QVERIFY2(planner.ok, qPrintable(planner.failure.text));
         for (int k = 0; k < 40; ++k)
-            QCOMPARE(planner.track[k].noteView().info.value("wpt_nome").toString(), QStringLiteral("P%1").arg(k));
+            QCOMPARE(planner.track[k].noteView().info.value("wpt_nome").toString(),
+                     QStringLiteral("P%1").arg(k));
 
         GpxData other = explorerData(pts, wpts);
         other.creator = QStringLiteral("Vexa Explorer 2");
@@ -213,12 +220,15 @@ private Q_SLOTS:
         QVERIFY(!refused.ok);
         QCOMPARE(refused.failure.title, QStringLiteral("Waypoint sovrapposti"));
         QStringList listed;
-        for (int k = 1; k <= 15; ++k) listed << QStringLiteral("P%1").arg(k);
+        for (int k = 1; k <= 15; ++k)
+            listed << QStringLiteral("P%1").arg(k);
         QCOMPARE(refused.failure.text, QStringLiteral("Due o più waypoint sono stati associati allo stesso "
                                                       "trackpoint:\n\n") +
-                                           listed.join('\n') + QStringLiteral("\n… (+24)\n\nIl caricamento è stato annullato."));
+                                           listed.join('\n') +
+                                           QStringLiteral("\n… (+24)\n\nIl caricamento è stato annullato."));
         QStringList all;
-        for (int k = 1; k < 40; ++k) all << QStringLiteral("P%1").arg(k);
+        for (int k = 1; k < 40; ++k)
+            all << QStringLiteral("P%1").arg(k);
         QCOMPARE(refused.failure.details, all.join('\n'));
     }
 };

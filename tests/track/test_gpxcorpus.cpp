@@ -113,8 +113,8 @@ private Q_SLOTS:
     // Names in many scripts arrive intact.
     void names()
     {
-        const GpxImportResult r =
-            import_gpx_file(test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
+        const GpxImportResult r = import_gpx_file(
+            test::realGpx(QStringLiteral("commons-dost__Ennstalerhuette_und_Tamischbachturm.gpx")));
         QVERIFY(r.ok);
         QStringList names;
         for (const TrackPoint &p : r.track) {

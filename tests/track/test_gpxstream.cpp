@@ -41,7 +41,9 @@ private:
     {
         m_chunk.clear();
         m_pos = 0;
-        if (m_next == 0) m_chunk = "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+        if (m_next == 0)
+            m_chunk =
+                "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
         for (int k = 0; k < 4096 && m_next < m_points; ++k, ++m_next) {
             m_chunk += "<trkpt lat=\"";
             m_chunk += QByteArray::number(45.0 + static_cast<double>(m_next % 100000) * 1e-6, 'f', 6);
