@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 namespace vexa::test {
@@ -81,17 +82,22 @@ bool EditorFixture::loadGpx(const QString &path, QString *why)
 
 QVariant EditorFixture::js(const QString &script, int ms)
 {
-    QEventLoop loop;
-    QVariant out;
-    bool done = false;
-    w->web->page()->runJavaScript(script, [&](const QVariant &v) {
-        out = v;
-        done = true;
-        loop.quit();
+    // An answer that comes after the time-out must find live state, not this frame.
+    struct Answer
+    {
+        QEventLoop loop;
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    w->web->page()->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
+        answer->loop.quit();
     });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done) loop.exec();
-    return out;
+    QTimer::singleShot(ms, &answer->loop, &QEventLoop::quit);
+    if (!answer->done) answer->loop.exec();
+    return answer->value;
 }
 
 bool EditorFixture::waitIdle(int ms)

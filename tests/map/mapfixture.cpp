@@ -11,6 +11,7 @@
 #include <QWebEngineProfile>
 
 #include <cmath>
+#include <memory>
 
 namespace vexa::test {
 
@@ -126,17 +127,22 @@ bool MapFixture::waitFor(const std::function<bool()> &cond, int ms)
 
 QVariant MapFixture::js(const QString &script, int ms)
 {
-    QEventLoop loop;
-    QVariant out;
-    bool done = false;
-    view.page()->runJavaScript(script, [&](const QVariant &v) {
-        out = v;
-        done = true;
-        loop.quit();
+    // An answer that comes after the time-out must find live state, not this frame.
+    struct Answer
+    {
+        QEventLoop loop;
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    view.page()->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
+        answer->loop.quit();
     });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done) loop.exec();
-    return out;
+    QTimer::singleShot(ms, &answer->loop, &QEventLoop::quit);
+    if (!answer->done) answer->loop.exec();
+    return answer->value;
 }
 
 QPointF MapFixture::project(double lon, double lat)
