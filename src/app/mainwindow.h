@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/pdfcomposer.h"
 #include "sheet/sheet.h"
 #include "track/trackpoint.h"
 
@@ -377,6 +378,22 @@ public:
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).
     void _connect_print();
+    // Create PDF: print dialog (page layout only), save dialog, composition with a progress
+    // box; every outcome is reported and the cursor and the action are restored.
+    void crea_pdf();
+    // Clears every selection so no highlight is printed; each step runs even if one fails.
+    void _deselect_all_for_print();
+    QImage _grab_header_image();
+    QImage _grab_title_image();
+    // The note row widgets in sheet order (spacer items skipped).
+    QList<QWidget *> _iter_note_widgets() const;
+    // Lays out and repaints the right panel and the note list before their pictures are taken.
+    void _prepare_sheet_for_print();
+    // The composition alone onto `path` (the editor's and vexa-cli's), without any dialog.
+    PdfOutcome _compose_pdf(const QString &path, const QPageLayout &layout, const PdfProgress &progress = {});
+    // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
+    // put in its place.
+    virtual std::unique_ptr<PrintSource> _print_source();
 
     // ---- Voice notes
     // Connects the Import and View menu entries (called once, after the menus are built).

@@ -14,12 +14,6 @@ void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
 
 // ==== end Sheet ====
 
-// ==== Print ====
-
-void MainWindow::_connect_print() {}
-
-// ==== end Print ====
-
 // ==== Voice notes ====
 
 void MainWindow::_connect_voice() {}
