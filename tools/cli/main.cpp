@@ -47,6 +47,13 @@ const Command COMMANDS[] = {
      "Builds the digital export pack of the saved roadbook IN.json (regenerating an\n"
      "existing Vexa_Reader_pack folder beside OUT.zip) and prints the report lines.",
      vexa::cli::run_pack},
+    {"pdf", "ROADBOOK.json -o OUT.pdf [--page a4|a5|letter] [--landscape] [--lang it|es|en]",
+     "Opens ROADBOOK.json as the editor's Open does and prints it as Create PDF does\n"
+     "(same rows, pages and names; offscreen, no dialogs, no placeholder title box).\n"
+     "--page picks the paper (default a4), --landscape the orientation. \".pdf\" is\n"
+     "appended to OUT when it lacks that extension. Prints the status line and the\n"
+     "page count.",
+     vexa::cli::run_pdf},
 };
 
 void printHelp()
@@ -69,7 +76,7 @@ void printHelp()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const auto app = vexa::cli::make_application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));
     QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));
 
