@@ -30,6 +30,17 @@ PageGeometry PageGeometry::for_paper(int pw, int ph, int dpi)
     return g;
 }
 
+PageGeometry PageGeometry::for_layout(const QPageLayout &layout, int dpi)
+{
+    dpi = std::max(150, dpi);
+    // From the paper's exact size in millimetres: A4 is 2480 × 3508 at 300 dpi, where its size
+    // in whole points would give 2479.
+    QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+    if (layout.orientation() == QPageLayout::Landscape) mm.transpose();
+    return for_paper(int(std::lround(mm.width() * dpi / 25.4)), int(std::lround(mm.height() * dpi / 25.4)),
+                     dpi);
+}
+
 QSize fit_in_box(const QSize &picture, const QSize &box)
 {
     if (picture.isEmpty() || box.isEmpty()) return {};

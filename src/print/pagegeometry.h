@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QRect>
 #include <QSize>
 #include <QVector>
@@ -28,6 +29,8 @@ struct PageGeometry
 
     // The geometry of a paper of pw × ph device pixels at `dpi` (at least 150).
     static PageGeometry for_paper(int pw, int ph, int dpi);
+    // The geometry of the layout's paper and orientation (its margins are not used).
+    static PageGeometry for_layout(const QPageLayout &layout, int dpi);
 };
 
 // `picture` scaled with its aspect ratio kept to fit `box` (it may grow or shrink); empty for

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <future>
@@ -39,11 +40,9 @@ bool setUpWriter(QPdfWriter &writer, const PdfJob &job)
 
 PageGeometry geometryOf(const PdfJob &job)
 {
-    QPageLayout layout =
-        job.layout.isValid() ? job.layout : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {});
-    const int dpi = std::max(150, job.dpi);
-    const QRect full = layout.fullRectPixels(dpi);
-    return PageGeometry::for_paper(full.width(), full.height(), dpi);
+    return PageGeometry::for_layout(
+        job.layout.isValid() ? job.layout : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}),
+        job.dpi);
 }
 
 PagePlan planOf(const PageGeometry &g, PrintSource &source, QImage *header, QImage *title,
