@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libbenchmark-dev googletest
   ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
   poppler-utils xvfb xauth
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 
 missing=()

@@ -323,6 +323,21 @@ private Q_SLOTS:
         checkRestored(w);
     }
 
+    // The guides the build lays out next to the programs are the ones the Help menu opens.
+    void helpEntriesOpenTheBuiltGuides()
+    {
+        MainWindow w(m_dialogs.get(), nullptr, m_fx.options(test::resourceDir()));
+        for (QAction *entry : {w.act_help_it, w.act_help_es, w.act_help_en})
+            entry->trigger();
+        QCOMPARE(m_dialogs->shown.size(), 0);
+        QCOMPARE(m_fx.opened.size(), 3);
+        QCOMPARE(QFileInfo(m_fx.opened[0].toLocalFile()).fileName(), QStringLiteral("Aiuto.pdf"));
+        QCOMPARE(QFileInfo(m_fx.opened[1].toLocalFile()).fileName(), QStringLiteral("Ayuda.pdf"));
+        QCOMPARE(QFileInfo(m_fx.opened[2].toLocalFile()).fileName(), QStringLiteral("Help.pdf"));
+        for (const QUrl &url : m_fx.opened)
+            QVERIFY(QFileInfo::exists(url.toLocalFile()));
+    }
+
     // Cancel in the progress box: no file, a status text, no final box.
     void cancelLeavesNoFile()
     {

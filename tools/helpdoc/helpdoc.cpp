@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -71,10 +72,13 @@ int main(int argc, char **argv)
     doc.setDefaultStyleSheet(QStringLiteral("h1 { color: #1d2b3a; } h2 { color: #c2410c; }"));
     doc.setMarkdown(QString::fromUtf8(in.readAll()));
 
-    // A4 with 18 mm margins; the document is laid out in points on that page.
+    // A4 with 18 mm margins. The document lays out in pixels of the screen's logical
+    // resolution, which print() scales to the paper; point sizes then print true to size.
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
                              QPageLayout::Millimeter);
-    const QRectF text = layout.paintRect(QPageLayout::Point);
+    const qreal dpi =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96;
+    const QRectF text(QPointF(), layout.paintRect(QPageLayout::Point).size() * (dpi / 72.0));
     doc.setPageSize(text.size());
     fitPictures(doc, folder, text.width() - 2 * doc.documentMargin());
 
@@ -89,6 +93,7 @@ int main(int argc, char **argv)
         writer.setTitle(doc.toPlainText().section(QLatin1Char('\n'), 0, 0));
         doc.print(&writer);
     }
-    if (const auto err = vexa::write_file_atomically(args[2], bytes)) return fail(args[2] + QStringLiteral(": ") + *err);
+    if (const auto err = vexa::write_file_atomically(args[2], bytes))
+        return fail(args[2] + QStringLiteral(": ") + *err);
     return 0;
 }
