@@ -7,11 +7,14 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <stdexcept>
@@ -321,6 +324,32 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_out.path()).entryList({QStringLiteral("keep*")}, QDir::Files),
                  QStringList{QStringLiteral("keep.pdf")});
         checkRestored(w);
+    }
+
+    // The real progress box stays hidden on short runs, shows itself once the work has run
+    // half a second, never blocks, and reports its Cancel press.
+    void realProgressBox()
+    {
+        QtDialogs real;
+        QWidget parent;
+        parent.show();
+        const auto box = real.progress(&parent, QStringLiteral("Create PDF"), 500);
+        auto *dialog = parent.findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        box->update(0, 10, QStringLiteral("Row 0 of 10"));
+        QVERIFY(!dialog->isVisible());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 800 && !dialog->isVisible()) {
+            box->update(1, 10, QStringLiteral("Row 1 of 10"));
+            QThread::msleep(20);
+        }
+        QVERIFY(dialog->isVisible());
+        QVERIFY(clock.elapsed() >= 450);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Row 1 of 10"));
+        QVERIFY(!box->cancelled());
+        dialog->cancel();
+        QVERIFY(box->cancelled());
     }
 
     // The guides the build lays out next to the programs are the ones the Help menu opens.
