@@ -95,8 +95,25 @@ private Q_SLOTS:
         QCOMPARE(barKeys(), standard_button_keys());
         for (const QString &key : standard_button_keys())
             QVERIFY2(!button(key)->icon().isNull(), qPrintable(key));
-        if (qEnvironmentVariableIsSet("VEXA_BAR_SHOT"))
-            m_w->bottom_fixed->grab().save(qEnvironmentVariable("VEXA_BAR_SHOT"));
+        // A note drawn through the bar: two branches of two road types, a road type on the OUT
+        // vector, the header CAP and a caption.
+        m_w->_current_note_num = 2;
+        QTest::mouseClick(button("bivio_push_button"), Qt::LeftButton);
+        QTest::mouseClick(button("highway_road_type"), Qt::LeftButton);
+        QTest::mouseClick(button("bivio_push_button"), Qt::LeftButton);
+        Junction &second = m_w->database_traccia[1].note().bivio[1];
+        QCOMPARE(second.rt, std::optional<int>(3));
+        m_w->clear_bivio_selection();
+        m_w->sheet->on_click_vector_out(2);
+        QTest::mouseClick(button("asphalt_road_type"), Qt::LeftButton);
+        QCOMPARE(m_w->database_traccia[1].road_type_out, 2);
+        QTest::mouseClick(button("cap_push_button"), Qt::LeftButton);
+        QTest::mouseClick(button("text_push_button"), Qt::LeftButton);
+        QTest::keyClicks(m_w->_note_widgets_by_num.value(2)->desc_edit, QStringLiteral("bivio a destra"));
+        m_w->title_edit->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(m_w->database_traccia[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA"));
+        if (qEnvironmentVariableIsSet("VEXA_BAR_SHOT")) m_w->grab().save(qEnvironmentVariable("VEXA_BAR_SHOT"));
     }
 
     // A press on a bar button keeps the junction selection it acts on; the status texts land
@@ -122,6 +139,37 @@ private Q_SLOTS:
         QTest::mouseClick(button("text_push_button"), Qt::LeftButton);
         QTextEdit *editor = m_w->_note_widgets_by_num.value(2)->desc_edit;
         QVERIFY(!editor->isReadOnly());
+    }
+
+    // Writing a caption opened by a double-click: the window's one-key point commands stay
+    // quiet until the writing ends.
+    void captionKeysAreNotCommands()
+    {
+        open();
+        QApplication::setActiveWindow(m_w.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+        QList<QAction *> keys{m_w->act_aggiungi_waypoint, m_w->act_wp_to_tp, m_w->act_aggiungi_intermedio,
+                              m_w->act_aggiungi_su_linea, m_w->act_muovi_punto, m_w->act_cancella_punto};
+        int fired = 0;
+        for (QAction *a : keys) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, [&fired] { ++fired; });
+        }
+        QTextEdit *editor = m_w->_note_widgets_by_num.value(2)->desc_edit;
+        editor->setFocus(); // read-only: a key is a command
+        QTest::keyClick(editor, Qt::Key_L);
+        QCOMPARE(fired, 1);
+        fired = 0;
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        QVERIFY(editor->hasFocus());
+        QTest::keyClicks(editor, QStringLiteral("wtaml"));
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(fired, 0);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("WTAML"));
+        m_w->title_edit->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(m_w->database_traccia[1].noteView().testo.value(), QStringLiteral("WTAML"));
+        QVERIFY(m_w->file_modificato_flag);
     }
 };
 
