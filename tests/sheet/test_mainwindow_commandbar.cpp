@@ -113,7 +113,8 @@ private Q_SLOTS:
         m_w->title_edit->setFocus();
         QApplication::processEvents();
         QCOMPARE(m_w->database_traccia[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA"));
-        if (qEnvironmentVariableIsSet("VEXA_BAR_SHOT")) m_w->grab().save(qEnvironmentVariable("VEXA_BAR_SHOT"));
+        if (qEnvironmentVariableIsSet("VEXA_BAR_SHOT"))
+            m_w->grab().save(qEnvironmentVariable("VEXA_BAR_SHOT"));
     }
 
     // A press on a bar button keeps the junction selection it acts on; the status texts land
@@ -148,7 +149,7 @@ private Q_SLOTS:
         open();
         QApplication::setActiveWindow(m_w.get());
         QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
-        QList<QAction *> keys{m_w->act_aggiungi_waypoint, m_w->act_wp_to_tp, m_w->act_aggiungi_intermedio,
+        QList<QAction *> keys{m_w->act_aggiungi_waypoint, m_w->act_wp_to_tp,    m_w->act_aggiungi_intermedio,
                               m_w->act_aggiungi_su_linea, m_w->act_muovi_punto, m_w->act_cancella_punto};
         int fired = 0;
         for (QAction *a : keys) {
@@ -170,6 +171,24 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(m_w->database_traccia[1].noteView().testo.value(), QStringLiteral("WTAML"));
         QVERIFY(m_w->file_modificato_flag);
+    }
+
+    // A new track drops the recent note: its number named a note of the old one.
+    void loadClearsTheRecentNote()
+    {
+        open();
+        m_w->sheet->set_recent_note(3);
+        m_w->rebuild_notes_from_db();
+        QVERIFY(m_w->_note_widgets_by_num.value(3)->is_recent());
+        m_w->database_traccia = test::makeTrack(12, 5);
+        m_w->refresh_after_track_change(RefreshKind::Load);
+        QCOMPARE(m_w->_recent_note_num, std::optional<int>());
+        for (NoteRow *r : std::as_const(m_w->_note_widgets_by_num))
+            QVERIFY(!r->is_recent());
+        m_w->_current_note_num.reset();
+        QTest::mouseClick(button("bivio_push_button"), Qt::LeftButton);
+        QVERIFY(m_w->statusBar()->currentMessage().endsWith(
+            QStringLiteral("Seleziona una nota (colonna A) prima di aggiungere il bivio.")));
     }
 };
 
