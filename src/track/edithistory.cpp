@@ -48,6 +48,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
 // A null note number, stored or not, means the same: a plain point.
 bool sameNoteNumber(const QVariant &a, const QVariant &b)
 {
+    // Most points of a track: a stored null on both sides, told without a call.
+    if (a.typeId() == QMetaType::Nullptr && b.typeId() == QMetaType::Nullptr) return true;
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
     return a == b;
 }
@@ -135,6 +137,8 @@ TrackDelta diff_tracks(Track before, const Track &after, const QHash<int, NoteCo
     // holder of the old records and they can be moved out instead of copied.
     const bool owned = before.isDetached();
     const auto contentOf = [&](int j) -> const NoteContent * {
+        // Content is only ever added to a point: none then means none at the last step.
+        if (!before.at(j).content) return nullptr;
         const auto it = contentBefore.constFind(j);
         if (it != contentBefore.cend()) return &*it;
         return before.at(j).content.get();
