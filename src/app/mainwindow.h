@@ -391,6 +391,7 @@ public:
     void _retranslate_undo();
     void annulla();
     void ripeti();
+    void _undo_end_typing();
     void _on_undo_step(EditHistory::Refresh refresh, int focusIndex);
     // The modified flag follows the stack: clear exactly at the last load, open or save.
     void _undo_sync_flag();

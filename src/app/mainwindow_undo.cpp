@@ -7,6 +7,7 @@
 #include "track/edithistory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -91,9 +92,18 @@ void MainWindow::_retranslate_undo()
     entry(act_redo, stack.canRedo(), stack.redoText(), "action.redo", "action.redo_none");
 }
 
+void MainWindow::_undo_end_typing()
+{
+    // A caption being typed is committed first (its editor commits when the focus leaves), so
+    // the step undone is that text, as the user sees it.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && note_root && note_root->isAncestorOf(focus)) focus->clearFocus();
+}
+
 void MainWindow::annulla()
 {
     termina_muovi_punto();
+    _undo_end_typing();
     if (!edit_history || !edit_history->stack().canUndo()) return;
     const QString text = act_undo ? act_undo->text() : QString();
     edit_history->stack().undo();
@@ -104,6 +114,7 @@ void MainWindow::annulla()
 void MainWindow::ripeti()
 {
     termina_muovi_punto();
+    _undo_end_typing();
     if (!edit_history || !edit_history->stack().canRedo()) return;
     const QString text = act_redo ? act_redo->text() : QString();
     edit_history->stack().redo();

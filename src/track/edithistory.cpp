@@ -218,6 +218,8 @@ std::optional<int> TrackDelta::apply(Track &track, bool towardsOlder)
         return std::nullopt;
     }
 
+    // A delta belongs to the track it was taken from; on any other it does nothing.
+    if (start < 0 || currentLength < 0 || qsizetype(start) + currentLength > track.size()) return std::nullopt;
     const int oldLen = currentLength;
     const int newLen = int(stretch.size());
     const int common = std::min(oldLen, newLen);
