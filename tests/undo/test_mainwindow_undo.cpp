@@ -189,6 +189,44 @@ private Q_SLOTS:
         QCOMPARE(w->act_undo->text(), QStringLiteral("Annulla inserimento icona"));
     }
 
+    // A drag on the tulip canvas is one step, however many moves it takes.
+    void dragIsOneStep()
+    {
+        ScriptedDialogs dialogs;
+        FakeMapPage page;
+        auto w = window(dialogs, page, QStringLiteral("n p n p n"));
+        vexa::NoteContent &c = w->database_traccia[2].note();
+        c.bivio_form = vexa::BivioForm::List;
+        c.bivio = {vexa::Junction{{0, 0}, {0, -51.5}, 2.0, 3}};
+        w->refresh_after_track_change(vexa::RefreshKind::Load);
+        const QStringList before = fullRecords(w->database_traccia);
+
+        vexa::VectorCanvas *canvas = w->sheet->canvas(2);
+        QVERIFY(canvas);
+        canvas->set_bivio_selected(true);
+        const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
+        const auto at = [&](QPointF frame) { return (frame + centre).toPoint(); };
+        QTest::mousePress(canvas, Qt::LeftButton, {}, at({0, -51.5}));
+        for (int k = 1; k <= 5; ++k) {
+            const QPointF p = at({14.0 * k, -51.5 + 18.0 * k});
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, at({70, 40}));
+        QCOMPARE(w->edit_history->stack().count(), 1);
+        QCOMPARE(w->act_undo->text(), QStringLiteral("Annulla spostamento bivio"));
+        const QStringList after = fullRecords(w->database_traccia);
+        QVERIFY(after != before);
+
+        w->act_undo->trigger();
+        QCOMPARE(fullRecords(w->database_traccia), before);
+        QCOMPARE(w->sheet->canvas(2)->state().bivio->punta, QPointF(0, -51.5));
+        QVERIFY(!w->file_modificato_flag);
+        w->act_redo->trigger();
+        QCOMPARE(fullRecords(w->database_traccia), after);
+    }
+
     // Loads, opens and saves are no steps and clear the history; undoing back to the save
     // clears the modified flag. Inversion is a step.
     void loadsAndSavesClearTheHistory()
