@@ -10,6 +10,8 @@
 #include "undotrack.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QTextEdit>
@@ -85,6 +87,18 @@ class TestMainWindowUndo : public QObject
         if (command == QLatin1String("T")) w.act_wp_to_tp->trigger();
         if (command == QLatin1String("Del")) w.act_cancella_punto->trigger();
         if (command == QLatin1String("A")) w.act_aggiungi_intermedio->trigger();
+        if (command == QLatin1String("L")) {
+            page.answer(QStringLiteral("readCursorLngLat"), QStringLiteral("[7.00001,45.0015]"));
+            w.act_aggiungi_su_linea->trigger();
+        }
+        if (command == QLatin1String("correction")) {
+            const QJsonObject r{
+                {QStringLiteral("start"), 0},
+                {QStringLiteral("guide"), 2},
+                {QStringLiteral("points"), QJsonArray{QJsonArray{7.001, 45.001}, QJsonArray{7.002, 45.002},
+                                                      QJsonArray{7.001, 45.003}}}};
+            w.point_commands->_apply_track_correction(r);
+        }
         if (command == QLatin1String("M")) {
             page.answer(QStringLiteral("readMoveTarget"), QStringLiteral("[7.5,45.5]"));
             w.act_muovi_punto->trigger();
@@ -111,6 +125,10 @@ private Q_SLOTS:
                            << "A" << 1 << "punto intermedio";
         QTest::newRow("M") << "n p n p n"
                            << "M" << 2 << "spostamento punto";
+        QTest::newRow("L") << "n p p2:2 n"
+                           << "L" << 0 << "punto su linea";
+        QTest::newRow("correction") << "n p n p p n"
+                                    << "correction" << 0 << "correzione tratto";
     }
 
     void pointCommandsUndoAndRedo()
@@ -187,6 +205,44 @@ private Q_SLOTS:
         w->act_redo->trigger();
         QCOMPARE(w->sheet->canvas(2)->state().icons.size(), 1);
         QCOMPARE(w->act_undo->text(), QStringLiteral("Annulla inserimento icona"));
+    }
+
+    // Thinning is a step of its own, offered again once it is undone.
+    void thinningIsAStep()
+    {
+        ScriptedDialogs dialogs;
+        FakeMapPage page;
+        auto w = window(dialogs, page, QStringLiteral("n p p p n"));
+        Track t;
+        for (int i = 0; i < 40; ++i) {
+            vexa::TrackPoint p;
+            p.indice = i;
+            p.lat_trackpoint = 45.0 + (i < 20 ? i : 20) * 0.0001;
+            p.lon_trackpoint = 7.0 + (i < 20 ? 0 : i - 20) * 0.0001;
+            p.waypoint_nota = (i == 0 || i == 39) ? QVariant(0) : vexa::nullValue();
+            t.append(p);
+        }
+        vexa::rinumera_waypoints(t);
+        w->database_traccia = t;
+        w->refresh_after_track_change(vexa::RefreshKind::Load);
+        const QStringList before = fullRecords(w->database_traccia);
+        const Views shownBefore = views(*w);
+        QVERIFY(w->act_riduci_punti_rdp->isEnabled());
+
+        w->riduci_punti_rdp(5.0);
+        QVERIFY(w->database_traccia.size() < 40);
+        QCOMPARE(w->act_undo->text(), QStringLiteral("Annulla riduzione punti"));
+        QVERIFY(!w->act_riduci_punti_rdp->isEnabled());
+        const QStringList after = fullRecords(w->database_traccia);
+
+        w->act_undo->trigger();
+        QCOMPARE(fullRecords(w->database_traccia), before);
+        QCOMPARE(views(*w), shownBefore);
+        QVERIFY(!w->file_modificato_flag);
+        QVERIFY(w->act_riduci_punti_rdp->isEnabled());
+        w->act_redo->trigger();
+        QCOMPARE(fullRecords(w->database_traccia), after);
+        QVERIFY(w->file_modificato_flag);
     }
 
     // A drag on the tulip canvas is one step, however many moves it takes.
