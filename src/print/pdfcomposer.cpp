@@ -13,12 +13,17 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace vexa {
 
@@ -180,70 +185,140 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
     if (!setUpWriter(writer, job)) return {Kind::Failed, QStringLiteral("page layout refused"), 0};
     const PageGeometry g = geometryOf(job);
 
-    // Workers prepare the row pictures; the calling thread keeps rendering the next ones. A
-    // window of a few rows per worker bounds the memory held.
+    // Three stages run side by side: the calling thread renders the row pictures (the sheet's
+    // widgets live there), a pool scales and compresses them, and one writer thread paints them
+    // into the PDF in sheet order (the PDF engine compresses each picture once more). A window
+    // of a few rows per worker bounds the memory held.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
     const int window = 3 * pool.maxThreadCount() + 2;
+
+    std::mutex mutex;
+    std::condition_variable changed;
     std::deque<PendingRow> pending;
+    bool producerDone = false;
+    bool writerDone = false;
+    std::exception_ptr writerError;
+    std::atomic<int> drawn{0};
+    std::atomic<bool> cancelled{false};
 
-    QPainter p;
     PdfOutcome result{Kind::Written, {}, 0};
-    bool cancelled = false;
+    QImage header, title;
+    QVector<QSize> sizes;
+    PagePlan plan;
     try {
-        QImage header, title;
-        QVector<QSize> sizes;
-        const PagePlan plan = planOf(g, source, &header, &title, &sizes);
-        result.pages = plan.pages;
-        if (!p.begin(&writer)) throw std::runtime_error("cannot start painting on the PDF");
+        plan = planOf(g, source, &header, &title, &sizes);
+    } catch (const std::exception &e) {
+        return {Kind::Failed, QString::fromLocal8Bit(e.what()), 0};
+    } catch (...) {
+        return {Kind::Failed, QStringLiteral("unknown failure"), 0};
+    }
+    result.pages = plan.pages;
+    const int total = int(plan.rows.size());
 
-        PageDrawer pages(p, g, job, plan.pages);
-        pages.fillWhite();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        if (!plan.header.isEmpty())
-            p.drawImage(QRect(QPoint(g.x0 + (g.W - plan.header.width()) / 2, plan.header_top), plan.header),
-                        header);
-        if (!plan.title.isEmpty())
-            p.drawImage(QRect(QPoint(g.x0 + (g.W - plan.title.width()) / 2, plan.title_top), plan.title),
-                        title);
-        pages.pageNumber(1);
-
-        const int total = int(plan.rows.size());
-        int page = 1;
-        int done = 0;
-        if (progress && !progress(0, total)) cancelled = true;
-        const auto drawFront = [&] {
-            PendingRow row = std::move(pending.front());
-            pending.pop_front();
-            const QImage picture = row.picture.get(); // rethrows a worker's failure
-            const PagePlan::Row &r = plan.rows[row.index];
-            if (!picture.isNull()) {
-                while (page < r.page) {
-                    if (!writer.newPage()) throw std::runtime_error("cannot start a new page");
-                    pages.continuationHeader(++page);
+    const auto writeAll = [&] {
+        QPainter p;
+        try {
+            if (!p.begin(&writer)) throw std::runtime_error("cannot start painting on the PDF");
+            PageDrawer pages(p, g, job, plan.pages);
+            pages.fillWhite();
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            if (!plan.header.isEmpty())
+                p.drawImage(
+                    QRect(QPoint(g.x0 + (g.W - plan.header.width()) / 2, plan.header_top), plan.header),
+                    header);
+            if (!plan.title.isEmpty())
+                p.drawImage(QRect(QPoint(g.x0 + (g.W - plan.title.width()) / 2, plan.title_top), plan.title),
+                            title);
+            pages.pageNumber(1);
+            int page = 1;
+            for (;;) {
+                PendingRow row;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return !pending.empty() || producerDone || cancelled; });
+                    if (cancelled || pending.empty()) break;
+                    row = std::move(pending.front());
+                    pending.pop_front();
                 }
-                p.drawImage(QPoint(g.x0 + (g.W - picture.width()) / 2, r.top), picture);
+                changed.notify_all();
+                const QImage picture = row.picture.get(); // rethrows a worker's failure
+                const PagePlan::Row &r = plan.rows[row.index];
+                if (!picture.isNull()) {
+                    while (page < r.page) {
+                        if (!writer.newPage()) throw std::runtime_error("cannot start a new page");
+                        pages.continuationHeader(++page);
+                    }
+                    p.drawImage(QPoint(g.x0 + (g.W - picture.width()) / 2, r.top), picture);
+                }
+                ++drawn;
             }
-            ++done;
-            if (progress && !progress(done, total)) cancelled = true;
-        };
+        } catch (...) {
+            writerError = std::current_exception();
+        }
+        if (p.isActive()) p.end(); // the painter is ended however the composition ends
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            writerDone = true;
+        }
+        changed.notify_all();
+    };
+    // Qt 6 renders text in any thread, so the writer may draw the page texts.
+    std::thread writerThread(writeAll);
+
+    const auto report = [&] {
+        if (progress && !cancelled && !progress(drawn, total)) {
+            cancelled = true;
+            changed.notify_all();
+        }
+    };
+    try {
+        report();
         for (int i = 0; i < total && !cancelled; ++i) {
             QImage picture;
             if (!plan.rows[i].size.isEmpty()) picture = source.row_picture(i);
-            pending.push_back({i, prepareAsync(pool, std::move(picture), plan.rows[i].size)});
-            while (!cancelled && int(pending.size()) >= window)
-                drawFront();
+            std::future<QImage> prepared = prepareAsync(pool, std::move(picture), plan.rows[i].size);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return int(pending.size()) < window || writerDone; });
+                if (writerDone) break;
+                pending.push_back({i, std::move(prepared)});
+            }
+            changed.notify_all();
+            report();
         }
-        while (!cancelled && !pending.empty())
-            drawFront();
     } catch (const std::exception &e) {
         result = {Kind::Failed, QString::fromLocal8Bit(e.what()), result.pages};
+        cancelled = true;
     } catch (...) {
         result = {Kind::Failed, QStringLiteral("unknown failure"), result.pages};
+        cancelled = true;
     }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        producerDone = true;
+    }
+    changed.notify_all();
+    // Keep the progress box answering until the last row is written.
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (changed.wait_for(lock, std::chrono::milliseconds(40), [&] { return writerDone; })) break;
+        }
+        report();
+    }
+    writerThread.join();
     pool.waitForDone();
-    if (p.isActive()) p.end();
 
+    if (result.kind != Kind::Failed && writerError) {
+        try {
+            std::rethrow_exception(writerError);
+        } catch (const std::exception &e) {
+            result = {Kind::Failed, QString::fromLocal8Bit(e.what()), result.pages};
+        } catch (...) {
+            result = {Kind::Failed, QStringLiteral("unknown failure"), result.pages};
+        }
+    }
     if (result.kind == Kind::Failed) {
         out.cancel();
         return result;
@@ -252,6 +327,7 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
         out.cancel();
         return {Kind::Cancelled, {}, result.pages};
     }
+    if (progress) progress(total, total);
     if (const auto err = out.commit()) return {Kind::Failed, *err, result.pages};
     return result;
 }
