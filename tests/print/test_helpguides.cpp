@@ -53,7 +53,8 @@ private Q_SLOTS:
         }
         for (const QString &keyName : {QStringLiteral("W"), QStringLiteral("T"), QStringLiteral("Del"),
                                        QStringLiteral("M"), QStringLiteral("A"), QStringLiteral("L")})
-            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(keyName))), qPrintable(keyName));
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(keyName))),
+                     qPrintable(keyName));
         int pictures = 0;
         for (const auto &img : test::pdfImages(pdf))
             pictures += img.width >= 300;
