@@ -50,10 +50,11 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
     roadbook_caricato = false;
     termina_muovi_punto();
     if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
-    const QString path = !givenPath.isEmpty()
-                             ? givenPath
-                             : dialogs().openFileName(this, QStringLiteral("Importa da Vexa Recorder"), documentsDir(),
-                                                      QStringLiteral("Archivio Vexa Recorder (*.zip)"));
+    const QString path =
+        !givenPath.isEmpty()
+            ? givenPath
+            : dialogs().openFileName(this, QStringLiteral("Importa da Vexa Recorder"), documentsDir(),
+                                     QStringLiteral("Archivio Vexa Recorder (*.zip)"));
     if (path.isEmpty()) return;
 
     // Read and checked whole before anything is replaced: every refusal leaves the track,
@@ -81,7 +82,8 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
             riduci_punti_rdp(soglia_rdp_default);
     } catch (const std::exception &e) {
         dialogs().message(this, QMessageBox::Warning, QStringLiteral("Importa da Vexa Recorder"),
-                          QStringLiteral("Errore durante l\u2019importazione:\n") + QString::fromUtf8(e.what()));
+                          QStringLiteral("Errore durante l\u2019importazione:\n") +
+                              QString::fromUtf8(e.what()));
     }
 }
 
@@ -95,9 +97,10 @@ void MainWindow::importa_note_audio(const QString &givenPath)
     const QString filters = QStringLiteral("Vexa Recorder (*.zip *_audio_notes.json);;"
                                            "Archivio ZIP (*.zip);;"
                                            "JSON note audio (*_audio_notes.json)");
-    const QString path = !givenPath.isEmpty() ? givenPath
-                                              : dialogs().openFileName(this, t(QStringLiteral("audio_import.select_file")),
-                                                                       documentsDir(), filters);
+    const QString path = !givenPath.isEmpty()
+                             ? givenPath
+                             : dialogs().openFileName(this, t(QStringLiteral("audio_import.select_file")),
+                                                      documentsDir(), filters);
     if (path.isEmpty()) return;
 
     // The lists are replaced only once every note was handled.

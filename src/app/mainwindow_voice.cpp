@@ -86,9 +86,11 @@ void MainWindow::mostra_pannello_audio(const QString &id)
         panel->move(frameGeometry().topRight() - QPoint(340, -80));
     }
     _audio_panel_id = id;
-    const QVariantMap fields = AudioMarkers{database_traccia, wpt_audio, wpt_audio_non_collocati}.fields(*ref);
+    const QVariantMap fields =
+        AudioMarkers{database_traccia, wpt_audio, wpt_audio_non_collocati}.fields(*ref);
     const QVariant numero = fields.value(QStringLiteral("numero"));
-    panel->showMarker(numero.isNull() ? QVariant() : numero, trimmedText(fields.value(QStringLiteral("file_audio"))),
+    panel->showMarker(numero.isNull() ? QVariant() : numero,
+                      trimmedText(fields.value(QStringLiteral("file_audio"))),
                       fields.value(QStringLiteral("audio_implementato")).toBool());
     panel->show();
     panel->raise();
@@ -110,7 +112,8 @@ void MainWindow::_riproduci_audio_selezionato()
     if (_audio_panel_id.isNull() || !_audio_panel_id.isValid() || !_voice_player) return;
     const auto ref = _trova_marcatore_audio(_audio_panel_id.toString());
     if (!ref) return;
-    const QVariantMap fields = AudioMarkers{database_traccia, wpt_audio, wpt_audio_non_collocati}.fields(*ref);
+    const QVariantMap fields =
+        AudioMarkers{database_traccia, wpt_audio, wpt_audio_non_collocati}.fields(*ref);
     const auto failure = _voice_player->play(trimmedText(fields.value(QStringLiteral("file_audio"))),
                                              trimmedText(fields.value(QStringLiteral("origine_zip"))));
     if (failure) _show_box(*failure);

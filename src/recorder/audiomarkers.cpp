@@ -51,7 +51,8 @@ void AudioMarkers::setImplemented(const AudioMarkerRef &ref, bool implemented)
     };
     switch (ref.list) {
     case AudioMarkerRef::List::Track:
-        if (ref.index >= 0 && ref.index < track.size()) track[ref.index].note().info.insert(IMPLEMENTED, implemented);
+        if (ref.index >= 0 && ref.index < track.size())
+            track[ref.index].note().info.insert(IMPLEMENTED, implemented);
         break;
     case AudioMarkerRef::List::Placed:
         setIn(placed);

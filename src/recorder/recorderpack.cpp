@@ -68,7 +68,8 @@ RecorderImportResult import_recorder_pack(const QString &path)
         if (lower.endsWith(QLatin1String(".m4a"))) recordings.insert(ZipReader::baseName(m.name));
     }
     if (gpxCount != 1) return failed(QStringLiteral("Lo ZIP deve contenere un solo file GPX."));
-    if (jsonCount != 1) return failed(QStringLiteral("Lo ZIP deve contenere un solo file *_audio_notes.json."));
+    if (jsonCount != 1)
+        return failed(QStringLiteral("Lo ZIP deve contenere un solo file *_audio_notes.json."));
 
     const auto gpxBytes = zip.read(gpxIndex);
     if (!gpxBytes) return generalFailure(zip.errorString());
@@ -85,7 +86,8 @@ RecorderImportResult import_recorder_pack(const QString &path)
     GpxReader reader;
     if (!reader.readBytes(*gpxBytes)) {
         if (reader.error() == GpxReader::Error::Malformed)
-            return failed(QStringLiteral("Il GPX contenuto nello ZIP non è valido:\n") + reader.errorString());
+            return failed(QStringLiteral("Il GPX contenuto nello ZIP non è valido:\n") +
+                          reader.errorString());
         return generalFailure(reader.errorString());
     }
     GpxData data = reader.takeData();
@@ -141,8 +143,8 @@ RecorderImportResult import_recorder_pack(const QString &path)
             }
             const auto start = whole_number_or_zero(note.value(QStringLiteral("timestamp_inizio")));
             if (!start)
-                return generalFailure(QStringLiteral("voice note %1: timestamp_inizio is not a whole number")
-                                          .arg(voiceNumber));
+                return generalFailure(
+                    QStringLiteral("voice note %1: timestamp_inizio is not a whole number").arg(voiceNumber));
             taken.insert(m.index);
 
             TrackPoint &p = track[m.index];
@@ -161,9 +163,12 @@ RecorderImportResult import_recorder_pack(const QString &path)
                                                           ? note.value(QStringLiteral("nome"))
                                                           : QVariant(name));
             info.insert(QStringLiteral("audio_timestamp_gpx"), w.time);
-            info.insert(QStringLiteral("audio_timestamp_inizio"), memberOrNull(note, QStringLiteral("timestamp_inizio")));
-            info.insert(QStringLiteral("audio_timestamp_fine"), memberOrNull(note, QStringLiteral("timestamp_fine")));
-            info.insert(QStringLiteral("audio_precisione_m"), memberOrNull(note, QStringLiteral("precisione_m")));
+            info.insert(QStringLiteral("audio_timestamp_inizio"),
+                        memberOrNull(note, QStringLiteral("timestamp_inizio")));
+            info.insert(QStringLiteral("audio_timestamp_fine"),
+                        memberOrNull(note, QStringLiteral("timestamp_fine")));
+            info.insert(QStringLiteral("audio_precisione_m"),
+                        memberOrNull(note, QStringLiteral("precisione_m")));
             info.insert(QStringLiteral("audio_lat_originale"), note.contains(QStringLiteral("latitudine"))
                                                                    ? note.value(QStringLiteral("latitudine"))
                                                                    : QVariant(w.lat));
@@ -179,9 +184,10 @@ RecorderImportResult import_recorder_pack(const QString &path)
     data.trackPoints = GeoPosList();
 
     if (!r.collisions.isEmpty())
-        r.collisionBox = {BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
-                          QStringLiteral("Alcuni waypoint vocali sono stati associati allo stesso trackpoint:\n\n") +
-                              r.collisions.join(QLatin1Char('\n'))};
+        r.collisionBox = {
+            BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
+            QStringLiteral("Alcuni waypoint vocali sono stati associati allo stesso trackpoint:\n\n") +
+                r.collisions.join(QLatin1Char('\n'))};
 
     // Start and finish are always notes; then every note is numbered 1..N in track order.
     if (track.first().waypoint_nota.isNull()) track.first().waypoint_nota = 0;

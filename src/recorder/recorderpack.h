@@ -18,15 +18,15 @@ struct RecorderImportResult
     BoxMessage failure;
 
     Track track;
-    QString sourceName;        // the GPX member's base name without extension (`nome_file_gpx`)
-    QString packPath;          // absolute path of the pack (`origine_zip`)
-    int voiceWaypoints = 0;    // imported voice waypoints
-    int notes = 0;             // `note_totali`
-    QStringList collisions;    // names of the voice waypoints passed over
-    QStringList missingAudio;  // base names of imported voice waypoints the pack does not hold
-    BoxMessage collisionBox;   // empty when there were no collisions; the import goes on
-    BoxMessage summary;        // information box
-    BoxMessage offer;          // the point reduction offer (question, default No)
+    QString sourceName;       // the GPX member's base name without extension (`nome_file_gpx`)
+    QString packPath;         // absolute path of the pack (`origine_zip`)
+    int voiceWaypoints = 0;   // imported voice waypoints
+    int notes = 0;            // `note_totali`
+    QStringList collisions;   // names of the voice waypoints passed over
+    QStringList missingAudio; // base names of imported voice waypoints the pack does not hold
+    BoxMessage collisionBox;  // empty when there were no collisions; the import goes on
+    BoxMessage summary;       // information box
+    BoxMessage offer;         // the point reduction offer (question, default No)
 
     int points() const { return static_cast<int>(track.size()); }
 };

@@ -50,7 +50,8 @@ std::optional<double> coordinate(const QVariant &v)
         if (ok && std::isfinite(d)) return d;
         return std::nullopt;
     }
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
+        v.typeId() == QMetaType::Int) {
         const double d = v.toDouble();
         if (std::isfinite(d)) return d;
     }
@@ -66,7 +67,8 @@ struct Entry
 
 QString listLines(const QString &key, const QStringList &names)
 {
-    return QStringLiteral("\n\n") + t(key) + QLatin1Char('\n') + names.mid(0, REPORT_NAMES).join(QLatin1Char('\n'));
+    return QStringLiteral("\n\n") + t(key) + QLatin1Char('\n') +
+           names.mid(0, REPORT_NAMES).join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -109,18 +111,27 @@ std::optional<AudioSegmentHit> _trova_segmento_audio(const Track &track, double 
 
 const QStringList &voice_note_record_keys()
 {
-    static const QStringList keys{
-        QStringLiteral("lat"),          QStringLiteral("lon"),
-        QStringLiteral("flag"),         QStringLiteral("wpt_tipo"),
-        QStringLiteral("audio_stato"),  QStringLiteral("audio_id"),
-        QStringLiteral("in_traccia"),   QStringLiteral("numero"),
-        QStringLiteral("nome"),         QStringLiteral("lat_originale"),
-        QStringLiteral("lon_originale"), QStringLiteral("lat_traccia"),
-        QStringLiteral("lon_traccia"),  QStringLiteral("distanza_dalla_traccia_m"),
-        QStringLiteral("precisione_m"), QStringLiteral("timestamp_inizio"),
-        QStringLiteral("timestamp_fine"), QStringLiteral("file_audio"),
-        QStringLiteral("origine_zip"),  QStringLiteral("stato"),
-        QStringLiteral("audio_implementato")};
+    static const QStringList keys{QStringLiteral("lat"),
+                                  QStringLiteral("lon"),
+                                  QStringLiteral("flag"),
+                                  QStringLiteral("wpt_tipo"),
+                                  QStringLiteral("audio_stato"),
+                                  QStringLiteral("audio_id"),
+                                  QStringLiteral("in_traccia"),
+                                  QStringLiteral("numero"),
+                                  QStringLiteral("nome"),
+                                  QStringLiteral("lat_originale"),
+                                  QStringLiteral("lon_originale"),
+                                  QStringLiteral("lat_traccia"),
+                                  QStringLiteral("lon_traccia"),
+                                  QStringLiteral("distanza_dalla_traccia_m"),
+                                  QStringLiteral("precisione_m"),
+                                  QStringLiteral("timestamp_inizio"),
+                                  QStringLiteral("timestamp_fine"),
+                                  QStringLiteral("file_audio"),
+                                  QStringLiteral("origine_zip"),
+                                  QStringLiteral("stato"),
+                                  QStringLiteral("audio_implementato")};
     return keys;
 }
 
@@ -181,10 +192,12 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         Entry e;
         e.note = v.toMap();
         const auto numero = whole_number_or_zero(e.note.value(QStringLiteral("numero")));
-        if (!numero) return generalFailure(QStringLiteral("note %1: numero is not a whole number").arg(i + 1));
+        if (!numero)
+            return generalFailure(QStringLiteral("note %1: numero is not a whole number").arg(i + 1));
         const auto start = whole_number_or_zero(e.note.value(QStringLiteral("timestamp_inizio")));
         if (!start)
-            return generalFailure(QStringLiteral("note %1: timestamp_inizio is not a whole number").arg(i + 1));
+            return generalFailure(
+                QStringLiteral("note %1: timestamp_inizio is not a whole number").arg(i + 1));
         e.numero = *numero;
         e.start = *start;
         entries.append(std::move(e));
@@ -202,7 +215,8 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         const auto lat = coordinate(e.note.value(QStringLiteral("latitudine")));
         const auto lon = coordinate(e.note.value(QStringLiteral("longitudine")));
         if (!lat || !lon)
-            return generalFailure(QStringLiteral("voice note %1 has no usable latitudine/longitudine").arg(e.numero));
+            return generalFailure(
+                QStringLiteral("voice note %1 has no usable latitudine/longitudine").arg(e.numero));
         const QVariant fileValue = e.note.value(QStringLiteral("file_audio"));
         const QString file = fileValue.isNull() ? QString() : fileValue.toString().trimmed();
         if (memberNames && !file.isEmpty() && !memberNames->contains(file)) r.missing.append(file);
@@ -231,7 +245,8 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
             rec.insert(QStringLiteral("audio_stato"), QStringLiteral("da_collocare"));
             r.unplaced.append(rec);
             r.unplacedNames.append(!nome.isEmpty() ? nome
-                                   : e.note.contains(QStringLiteral("numero")) && !e.note.value(QStringLiteral("numero")).isNull()
+                                   : e.note.contains(QStringLiteral("numero")) &&
+                                           !e.note.value(QStringLiteral("numero")).isNull()
                                        ? e.note.value(QStringLiteral("numero")).toString()
                                        : QStringLiteral("?"));
             continue;
@@ -246,10 +261,12 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         r.placed.append(rec);
     }
 
-    QString text = t(QStringLiteral("audio_import.summary"), {{QStringLiteral("imported"), int(r.placed.size())},
-                                                              {QStringLiteral("unplaced"), int(r.unplaced.size())},
-                                                              {QStringLiteral("missing"), int(r.missing.size())}});
-    if (!r.unplaced.isEmpty()) text += listLines(QStringLiteral("audio_import.unplaced_list"), r.unplacedNames);
+    QString text =
+        t(QStringLiteral("audio_import.summary"), {{QStringLiteral("imported"), int(r.placed.size())},
+                                                   {QStringLiteral("unplaced"), int(r.unplaced.size())},
+                                                   {QStringLiteral("missing"), int(r.missing.size())}});
+    if (!r.unplaced.isEmpty())
+        text += listLines(QStringLiteral("audio_import.unplaced_list"), r.unplacedNames);
     if (!r.missing.isEmpty()) text += listLines(QStringLiteral("audio_import.missing_list"), r.missing);
     r.report = {BoxMessage::Icon::Information, title(), text};
     r.status = t(QStringLiteral("audio_import.status"), {{QStringLiteral("n"), int(r.placed.size())}});

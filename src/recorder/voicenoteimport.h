@@ -37,7 +37,8 @@ struct AudioSegmentHit
 AudioProjection _proietta_su_segmento(double lat, double lon, const TrackPoint &a, const TrackPoint &b);
 // Every segment from `start` (held within the track) is tried; t outside [0, 1] is passed over;
 // the smallest distance wins, the earlier segment on ties. None with fewer than two points.
-std::optional<AudioSegmentHit> _trova_segmento_audio(const Track &track, double lat, double lon, int start = 0);
+std::optional<AudioSegmentHit> _trova_segmento_audio(const Track &track, double lat, double lon,
+                                                     int start = 0);
 
 // The members of a voice-note waypoint record in their documented order (placed records use
 // all but the ones a not-placed record lacks, and the reverse).
@@ -50,12 +51,12 @@ struct VoiceNoteImportResult
     bool ok = false;
     BoxMessage failure; // the box to show; an information box for "no voice notes"
 
-    QVariantList placed;        // `wpt_audio`, in sorted order
-    QVariantList unplaced;      // `wpt_audio_non_collocati`
-    QStringList unplacedNames;  // for the report
-    QStringList missing;        // file names not among the ZIP's members (repeats kept)
-    BoxMessage report;          // information box
-    QString status;             // status message, 3000 ms
+    QVariantList placed;       // `wpt_audio`, in sorted order
+    QVariantList unplaced;     // `wpt_audio_non_collocati`
+    QStringList unplacedNames; // for the report
+    QStringList missing;       // file names not among the ZIP's members (repeats kept)
+    BoxMessage report;         // information box
+    QString status;            // status message, 3000 ms
 };
 
 VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path);

@@ -63,8 +63,9 @@ void VoiceNotePanel::fillLabels()
 {
     const QString number = m_numero.isValid() ? m_numero.toString() : QStringLiteral("?");
     lbl_numero->setText(t(QStringLiteral("audio_panel.note"), {{QStringLiteral("number"), number}}));
-    lbl_file->setText(m_file.isEmpty() ? t(QStringLiteral("audio_panel.missing_filename"))
-                                       : t(QStringLiteral("audio_panel.file"), {{QStringLiteral("filename"), m_file}}));
+    lbl_file->setText(m_file.isEmpty()
+                          ? t(QStringLiteral("audio_panel.missing_filename"))
+                          : t(QStringLiteral("audio_panel.file"), {{QStringLiteral("filename"), m_file}}));
 }
 
 } // namespace vexa

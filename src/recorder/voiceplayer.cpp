@@ -9,7 +9,8 @@
 
 namespace vexa {
 
-VoicePlayer::VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir, QObject *parent)
+VoicePlayer::VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir,
+                         QObject *parent)
     : QObject(parent), m_effect(effect), m_media(media), m_ffmpeg(find_ffmpeg(programDir))
 {
 }

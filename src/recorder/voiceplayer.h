@@ -22,7 +22,8 @@ class VoicePlayer : public QObject
 public:
     // `effect` plays the WAV; `media` is only stopped before each playback. Both belong to
     // the caller. The converter is looked up next to the program first.
-    VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir, QObject *parent = nullptr);
+    VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir,
+                QObject *parent = nullptr);
     ~VoicePlayer() override;
 
     // The warning to show, or nullopt once playback has started.

@@ -56,10 +56,18 @@ QString find_ffmpeg(const QString &programDir)
 
 QStringList ffmpeg_arguments(const QString &input, const QString &outputWav)
 {
-    return {QStringLiteral("-y"),   QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-i"),   input,                       QStringLiteral("-ac"),
-            QStringLiteral("1"),    QStringLiteral("-ar"),       QStringLiteral("16000"),
-            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), outputWav};
+    return {QStringLiteral("-y"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-i"),
+            input,
+            QStringLiteral("-ac"),
+            QStringLiteral("1"),
+            QStringLiteral("-ar"),
+            QStringLiteral("16000"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("pcm_s16le"),
+            outputWav};
 }
 
 PreparedRecording prepare_voice_recording(const QString &fileName, const QString &zipPath,
@@ -71,7 +79,8 @@ PreparedRecording prepare_voice_recording(const QString &fileName, const QString
 
     ZipReader zip;
     if (!zip.open(source)) {
-        if (zip.error() == ZipReader::Error::NotZip) return warning(QStringLiteral("L'archivio ZIP non è valido."));
+        if (zip.error() == ZipReader::Error::NotZip)
+            return warning(QStringLiteral("L'archivio ZIP non è valido."));
         return cannotPlay(zip.errorString(), false);
     }
     const QString wanted = ZipReader::baseName(name);
@@ -83,7 +92,8 @@ PreparedRecording prepare_voice_recording(const QString &fileName, const QString
             break;
         }
     }
-    if (index < 0) return warning(QStringLiteral("Il file ") + name + QStringLiteral(" non è presente nello ZIP."));
+    if (index < 0)
+        return warning(QStringLiteral("Il file ") + name + QStringLiteral(" non è presente nello ZIP."));
     const auto bytes = zip.read(index);
     if (!bytes) return cannotPlay(zip.errorString(), false);
     zip.close();
@@ -131,7 +141,8 @@ PreparedRecording prepare_voice_recording(const QString &fileName, const QString
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         dropWav();
-        return cannotPlay(errors.isEmpty() ? QStringLiteral("Errore durante la conversione audio.") : errors, true);
+        return cannotPlay(errors.isEmpty() ? QStringLiteral("Errore durante la conversione audio.") : errors,
+                          true);
     }
     m4a.remove();
 

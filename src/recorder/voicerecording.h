@@ -23,7 +23,7 @@ struct PreparedRecording
 {
     bool ok = false;
     BoxMessage failure;
-    QString wavPath;            // the new WAV, on success
+    QString wavPath;              // the new WAV, on success
     bool previousDeleted = false; // the previous WAV is gone (deleted here or never existed)
 };
 

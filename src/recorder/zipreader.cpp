@@ -75,9 +75,10 @@ bool ZipReader::open(const QString &path)
     }
     if (count > MAX_MEMBERS) {
         close();
-        return fail(Error::TooManyMembers, QStringLiteral("the archive holds %1 members, more than the %2 allowed")
-                                               .arg(count)
-                                               .arg(MAX_MEMBERS));
+        return fail(Error::TooManyMembers,
+                    QStringLiteral("the archive holds %1 members, more than the %2 allowed")
+                        .arg(count)
+                        .arg(MAX_MEMBERS));
     }
     m_members.reserve(count);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -87,8 +88,9 @@ bool ZipReader::open(const QString &path)
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            m.size = st.size > zip_uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                                 : qint64(st.size);
+            m.size = st.size > zip_uint64_t(std::numeric_limits<qint64>::max())
+                         ? std::numeric_limits<qint64>::max()
+                         : qint64(st.size);
         m_members.append(std::move(m));
     }
     return true;
@@ -152,7 +154,8 @@ std::optional<QByteArray> ZipReader::read(int index)
 
 QString ZipReader::baseName(const QString &memberName)
 {
-    const qsizetype cut = std::max(memberName.lastIndexOf(QLatin1Char('/')), memberName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(memberName.lastIndexOf(QLatin1Char('/')), memberName.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? memberName : memberName.mid(cut + 1);
 }
 

@@ -31,8 +31,8 @@ public:
 
     struct Member
     {
-        QString name;      // as stored, folders ending in "/"
-        qint64 size = 0;   // declared uncompressed size, bytes
+        QString name;    // as stored, folders ending in "/"
+        qint64 size = 0; // declared uncompressed size, bytes
         bool isDir() const { return name.endsWith(QLatin1Char('/')); }
     };
 

@@ -40,8 +40,9 @@ GeoPosList straightTrack(int n, double spacing_m)
 
 QByteArray gpxBytes(const GeoPosList &track, const QList<FixtureWpt> &wpts)
 {
-    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<gpx version=\"1.1\" creator=\"Vexa Recorder\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    QByteArray out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"Vexa Recorder\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
     for (const FixtureWpt &w : wpts) {
         out += "<wpt lat=\"" + QByteArray::number(w.pos.lat, 'f', 9) + "\" lon=\"" +
                QByteArray::number(w.pos.lon, 'f', 9) + "\">";
@@ -52,8 +53,8 @@ QByteArray gpxBytes(const GeoPosList &track, const QList<FixtureWpt> &wpts)
     }
     out += "<trk><trkseg>\n";
     for (const GeoPos &p : track)
-        out += "<trkpt lat=\"" + QByteArray::number(p.lat, 'f', 9) + "\" lon=\"" + QByteArray::number(p.lon, 'f', 9) +
-               "\"/>\n";
+        out += "<trkpt lat=\"" + QByteArray::number(p.lat, 'f', 9) + "\" lon=\"" +
+               QByteArray::number(p.lon, 'f', 9) + "\"/>\n";
     out += "</trkseg></trk>\n</gpx>\n";
     return out;
 }
@@ -123,9 +124,10 @@ QByteArray m4aRecording()
         const QString out = dir.filePath(QStringLiteral("tone.m4a"));
         QProcess p;
         p.start(QStringLiteral("ffmpeg"),
-                {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"),
-                 QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("64k"), out});
+                {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:a"),
+                 QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("64k"), out});
         if (!p.waitForFinished(60000) || p.exitCode() != 0) return QByteArray();
         QFile f(out);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -35,7 +35,8 @@ struct FixtureWpt
 
 QByteArray gpxBytes(const GeoPosList &track, const QList<FixtureWpt> &wpts = {});
 // A voice-note list with the right `formato` unless another is given.
-QByteArray notesJson(const QVariantList &notes, const QVariant &formato = QStringLiteral("Vexa Recorder Audio Notes"));
+QByteArray notesJson(const QVariantList &notes,
+                     const QVariant &formato = QStringLiteral("Vexa Recorder Audio Notes"));
 QVariantMap note(int numero, const QString &file, GeoPos at = {}, double start = 0.0);
 
 // An AAC recording (.m4a) of a sine tone; made once per process. Empty when ffmpeg failed.

@@ -40,8 +40,8 @@ class TestRecorderWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        const QList<FixtureWpt> wpts{{offset(41, 2), "1", {}, {}}, {offset(101, 2), "2", {}, {}},
-                                     {offset(99, 1), "3", {}, {}}};
+        const QList<FixtureWpt> wpts{
+            {offset(41, 2), "1", {}, {}}, {offset(101, 2), "2", {}, {}}, {offset(99, 1), "3", {}, {}}};
         m_pack = zip(QStringLiteral("drive.zip"),
                      {{"drive.gpx", gpxBytes(straightTrack(10), wpts)},
                       {"drive_audio_notes.json",
@@ -153,8 +153,9 @@ private Q_SLOTS:
         d.answer(m_pack);
         w->act_importa_audio->trigger();
         QCOMPARE(d.shown[0].title, QStringLiteral("Import Vexa Recorder voice notes"));
-        QCOMPARE(d.shown[0].filter, QStringLiteral("Vexa Recorder (*.zip *_audio_notes.json);;Archivio ZIP (*.zip);;"
-                                                   "JSON note audio (*_audio_notes.json)"));
+        QCOMPARE(d.shown[0].filter,
+                 QStringLiteral("Vexa Recorder (*.zip *_audio_notes.json);;Archivio ZIP (*.zip);;"
+                                "JSON note audio (*_audio_notes.json)"));
         QCOMPARE(d.last().title, QStringLiteral("Import voice notes"));
         QVERIFY2(d.last().text.startsWith(QStringLiteral("Voice notes imported: 3\nNot positioned: 0\n"
                                                          "Missing audio files: 1")),

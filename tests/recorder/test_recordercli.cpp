@@ -74,12 +74,13 @@ class TestRecorderCli : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        const QList<FixtureWpt> wpts{{offset(40, 2), "1", {}, {}}, {offset(41, 1), "2", {}, {}},
-                                     {offset(100, 2), "3", "d3.m4a", {}}};
+        const QList<FixtureWpt> wpts{
+            {offset(40, 2), "1", {}, {}}, {offset(41, 1), "2", {}, {}}, {offset(100, 2), "3", "d3.m4a", {}}};
         m_pack = m_dir.filePath("drive.zip");
-        QVERIFY(writeZip(m_pack, {{"drive.gpx", gpxBytes(straightTrack(10), wpts)},
-                                  {"drive_audio_notes.json", notesJson({note(1, "r1.m4a", offset(40, 2), 1)})},
-                                  {"r1.m4a", "x"}}));
+        QVERIFY(
+            writeZip(m_pack, {{"drive.gpx", gpxBytes(straightTrack(10), wpts)},
+                              {"drive_audio_notes.json", notesJson({note(1, "r1.m4a", offset(40, 2), 1)})},
+                              {"r1.m4a", "x"}}));
         m_gpx = m_dir.filePath("plain.gpx");
         QFile f(m_gpx);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -90,15 +91,16 @@ private Q_SLOTS:
     {
         const CliRun r = runCli({"recorder-info", m_pack});
         QCOMPARE(r.code, 0);
-        QCOMPARE(keysInOrder(r.out), (QStringList{"source", "points", "voice_waypoints", "notes", "missing_audio",
-                                                  "collisions", "summary"}));
+        QCOMPARE(keysInOrder(r.out), (QStringList{"source", "points", "voice_waypoints", "notes",
+                                                  "missing_audio", "collisions", "summary"}));
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(o.value("source").toString(), QStringLiteral("drive"));
         QCOMPARE(o.value("points").toInt(), 10);
         QCOMPARE(o.value("voice_waypoints").toInt(), 2);
         QCOMPARE(o.value("collisions").toArray(), QJsonArray{"2"});
         QCOMPARE(o.value("missing_audio").toArray(), QJsonArray{"d3.m4a"});
-        QVERIFY(o.value("summary").toString().startsWith("Track imported from Vexa Recorder.\n\nTrackpoints: 10\n"));
+        QVERIFY(o.value("summary").toString().startsWith(
+            "Track imported from Vexa Recorder.\n\nTrackpoints: 10\n"));
         const QJsonArray notes = o.value("notes").toArray();
         QCOMPARE(notes.size(), 4);
         const QJsonObject voice = notes[1].toObject();
@@ -139,11 +141,12 @@ private Q_SLOTS:
         QCOMPARE(o.value("status").toString(), QStringLiteral("Imported 1 voice notes"));
         // Each record's members in their documented order.
         const qsizetype at = r.out.indexOf("\"unplaced\"");
-        const QByteArray unplacedText = r.out.mid(r.out.indexOf('{', at), r.out.indexOf('}', at) - r.out.indexOf('{', at) + 1);
+        const QByteArray unplacedText =
+            r.out.mid(r.out.indexOf('{', at), r.out.indexOf('}', at) - r.out.indexOf('{', at) + 1);
         QCOMPARE(keysInOrder(unplacedText),
-                 (QStringList{"lat", "lon", "flag", "wpt_tipo", "audio_stato", "audio_id", "in_traccia", "numero", "nome",
-                              "lat_originale", "lon_originale", "precisione_m", "timestamp_inizio", "timestamp_fine",
-                              "file_audio", "origine_zip"}));
+                 (QStringList{"lat", "lon", "flag", "wpt_tipo", "audio_stato", "audio_id", "in_traccia",
+                              "numero", "nome", "lat_originale", "lon_originale", "precisione_m",
+                              "timestamp_inizio", "timestamp_fine", "file_audio", "origine_zip"}));
         QVERIFY(o.value("unplaced").toArray()[0].toObject().value("origine_zip").isNull());
 
         // "No voice notes" ends the command: exit 1 with the box on stderr.
@@ -165,8 +168,9 @@ private Q_SLOTS:
         f.close();
         const CliRun r = runCli({"recorder-info", text});
         QCOMPARE(r.code, 1);
-        QCOMPARE(QString::fromUtf8(r.err),
-                 QStringLiteral("Importa da Vexa Recorder\nIl file selezionato non è un archivio ZIP valido.\n"));
+        QCOMPARE(
+            QString::fromUtf8(r.err),
+            QStringLiteral("Importa da Vexa Recorder\nIl file selezionato non è un archivio ZIP valido.\n"));
         QCOMPARE(runCli({"place-voice-notes", m_gpx}).code, 2);
     }
 
@@ -200,7 +204,8 @@ private Q_SLOTS:
         CliRun r = runCli({"pack", doc, "-o", zip});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("Icone mancanti: 1"), r.out.constData());
-        r = runCli({"pack", doc, "--icons-dir", m_dir.filePath("first"), "-o", zip, "--icons-dir", m_dir.filePath("second")});
+        r = runCli({"pack", doc, "--icons-dir", m_dir.filePath("first"), "-o", zip, "--icons-dir",
+                    m_dir.filePath("second")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("Icone copiate: 1"), r.out.constData());
         QCOMPARE(readAll(m_dir.filePath("icons/Vexa_Reader_pack/icons/mine_icon.png")), QByteArray("first"));

@@ -67,17 +67,21 @@ private Q_SLOTS:
         const QByteArray gpx = plainGpx();
         const QByteArray json = emptyNotes();
         QTest::newRow("two GPX, one in a subfolder")
-            << Members{{"trip/", {}}, {"a.gpx", gpx}, {"trip/b.GPX", gpx}, {"x_audio_notes.json", json}} << GPX_TEXT;
+            << Members{{"trip/", {}}, {"a.gpx", gpx}, {"trip/b.GPX", gpx}, {"x_audio_notes.json", json}}
+            << GPX_TEXT;
         QTest::newRow("no GPX") << Members{{"x_audio_notes.json", json}} << GPX_TEXT;
         QTest::newRow("no voice-note list") << Members{{"a.gpx", gpx}} << JSON_TEXT;
         QTest::newRow("two voice-note lists")
-            << Members{{"a.gpx", gpx}, {"x_audio_notes.json", json}, {"sub/y_AUDIO_NOTES.json", json}} << JSON_TEXT;
-        QTest::newRow("wrong formato") << Members{{"a.gpx", gpx}, {"x_audio_notes.json", notesJson({}, "Other")}}
-                                       << QStringLiteral("Il JSON delle note vocali non è valido.");
-        QTest::newRow("formato missing") << Members{{"a.gpx", gpx}, {"x_audio_notes.json", notesJson({}, QVariant())}}
-                                         << QStringLiteral("Il JSON delle note vocali non è valido.");
-        QTest::newRow("top level not an object")
-            << Members{{"a.gpx", gpx}, {"x_audio_notes.json", "[1,2]"}} << GENERAL + "JSON: the top level is not an object";
+            << Members{{"a.gpx", gpx}, {"x_audio_notes.json", json}, {"sub/y_AUDIO_NOTES.json", json}}
+            << JSON_TEXT;
+        QTest::newRow("wrong formato")
+            << Members{{"a.gpx", gpx}, {"x_audio_notes.json", notesJson({}, "Other")}}
+            << QStringLiteral("Il JSON delle note vocali non è valido.");
+        QTest::newRow("formato missing")
+            << Members{{"a.gpx", gpx}, {"x_audio_notes.json", notesJson({}, QVariant())}}
+            << QStringLiteral("Il JSON delle note vocali non è valido.");
+        QTest::newRow("top level not an object") << Members{{"a.gpx", gpx}, {"x_audio_notes.json", "[1,2]"}}
+                                                 << GENERAL + "JSON: the top level is not an object";
         QTest::newRow("one track point")
             << Members{{"a.gpx", gpxBytes(straightTrack(1))}, {"x_audio_notes.json", json}}
             << QStringLiteral("Il GPX non contiene una traccia valida.");
@@ -123,22 +127,26 @@ private Q_SLOTS:
         const QByteArray m4a = m4aRecording();
         const GeoPosList track = straightTrack(10); // 0 .. 180 m east
         const QList<FixtureWpt> wpts{
-            {offset(1, 3), QStringLiteral("12"), {}, QStringLiteral("2026-05-01T10:00:00Z")}, // snaps to point 0
-            {offset(60, 2), QStringLiteral("5"), QStringLiteral("ignored.m4a"), {}},              // point 3
-            {offset(100, -4), QStringLiteral("Partenza"), {}, {}},                                   // position 3: note 3
-            {offset(62, 1), QStringLiteral("7"), {}, {}},                                            // point 3 again
-            {offset(140, 0), QStringLiteral("9"), QStringLiteral("sub\\dir/x9.m4a"), {}},            // no note
+            {offset(1, 3),
+             QStringLiteral("12"),
+             {},
+             QStringLiteral("2026-05-01T10:00:00Z")},                                // snaps to point 0
+            {offset(60, 2), QStringLiteral("5"), QStringLiteral("ignored.m4a"), {}}, // point 3
+            {offset(100, -4), QStringLiteral("Partenza"), {}, {}},                   // position 3: note 3
+            {offset(62, 1), QStringLiteral("7"), {}, {}},                            // point 3 again
+            {offset(140, 0), QStringLiteral("9"), QStringLiteral("sub\\dir/x9.m4a"), {}}, // no note
         };
         QVariantMap n12 = note(12, QStringLiteral("rec12.m4a"), offset(0.5, 2.5), 95.6);
         QVariantMap n3 = note(3, QStringLiteral("folder/rec3.m4a"), offset(100, -3), 7);
         n3.remove(QStringLiteral("nome"));
         const QVariantMap n5 = note(5, QStringLiteral("rec5.m4a"), offset(60, 2), 11);
-        const QString path = pack(QStringLiteral("voice.zip"),
-                                  {{"trip/", {}},
-                                   {"trip/drive.gpx", gpxBytes(track, wpts)},
-                                   {"trip/drive_audio_notes.json", notesJson({n12, n3, n5, note(0, "zero.m4a")})},
-                                   {"trip/audio/rec12.m4a", m4a},
-                                   {"rec5.m4a", m4a}});
+        const QString path =
+            pack(QStringLiteral("voice.zip"),
+                 {{"trip/", {}},
+                  {"trip/drive.gpx", gpxBytes(track, wpts)},
+                  {"trip/drive_audio_notes.json", notesJson({n12, n3, n5, note(0, "zero.m4a")})},
+                  {"trip/audio/rec12.m4a", m4a},
+                  {"rec5.m4a", m4a}});
         const RecorderImportResult r = import_recorder_pack(path);
         QVERIFY2(r.ok, qPrintable(r.failure.text));
         QCOMPARE(r.sourceName, QStringLiteral("drive"));
@@ -199,10 +207,11 @@ private Q_SLOTS:
         QVERIFY(!info(t, 9, "ha_audio").toBool());
 
         QCOMPARE(r.summary.title, QStringLiteral("Import from Vexa Recorder"));
-        QCOMPARE(r.summary.text, QStringLiteral("Track imported from Vexa Recorder.\n\nTrackpoints: 10\n"
-                                                "Voice waypoints: 4\nFinal notes: 5\nMissing audio files: 2"));
+        QCOMPARE(r.summary.text,
+                 QStringLiteral("Track imported from Vexa Recorder.\n\nTrackpoints: 10\n"
+                                "Voice waypoints: 4\nFinal notes: 5\nMissing audio files: 2"));
         QCOMPARE(r.offer.text, vexa::t(QStringLiteral("rdp.with_waypoints"),
-                                 {{QStringLiteral("points"), 10}, {QStringLiteral("waypoints"), 4}}));
+                                       {{QStringLiteral("points"), 10}, {QStringLiteral("waypoints"), 4}}));
     }
 
     void noWaypoints()
@@ -238,7 +247,8 @@ private Q_SLOTS:
     // Sizes the headers lie about are refused before anything is allocated for them.
     void declaredSizes()
     {
-        const QString huge = pack(QStringLiteral("huge.zip"), {{"a.gpx", plainGpx()}, {"a_audio_notes.json", emptyNotes()}});
+        const QString huge =
+            pack(QStringLiteral("huge.zip"), {{"a.gpx", plainGpx()}, {"a_audio_notes.json", emptyNotes()}});
         QVERIFY(patchDeclaredSize(huge, QStringLiteral("a.gpx"), 0xFFFFFFF0u)); // about 4 GiB
         ZipReader zip;
         QVERIFY(zip.open(huge));
@@ -247,9 +257,11 @@ private Q_SLOTS:
         QCOMPARE(zip.error(), ZipReader::Error::MemberTooLarge);
         RecorderImportResult r = import_recorder_pack(huge);
         QCOMPARE(r.failure.text,
-                 GENERAL + QStringLiteral("a.gpx declares 4096.0 MiB uncompressed, more than the 256.0 MiB allowed"));
+                 GENERAL + QStringLiteral(
+                               "a.gpx declares 4096.0 MiB uncompressed, more than the 256.0 MiB allowed"));
 
-        const QString liar = pack(QStringLiteral("liar.zip"), {{"a.gpx", plainGpx()}, {"a_audio_notes.json", emptyNotes()}});
+        const QString liar =
+            pack(QStringLiteral("liar.zip"), {{"a.gpx", plainGpx()}, {"a_audio_notes.json", emptyNotes()}});
         QVERIFY(patchDeclaredSize(liar, QStringLiteral("a.gpx"), 40));
         r = import_recorder_pack(liar);
         QVERIFY(!r.ok);
@@ -275,7 +287,8 @@ private Q_SLOTS:
         QTest::newRow("padded") << qint64(7) << QVariant(95.6) << "audio_007_95";
         QTest::newRow("absent") << qint64(7) << QVariant() << "audio_007_0";
         QTest::newRow("text") << qint64(1234) << QVariant(" 42 ") << "audio_1234_42";
-        QTest::newRow("epoch ms") << qint64(3) << QVariant(qlonglong(1714550400123)) << "audio_003_1714550400123";
+        QTest::newRow("epoch ms") << qint64(3) << QVariant(qlonglong(1714550400123))
+                                  << "audio_003_1714550400123";
     }
     void audioIds()
     {

@@ -52,7 +52,8 @@ class TestVoiceNoteImport : public QObject
     QString file(const QString &name, const QByteArray &bytes)
     {
         QFile f(m_dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(name));
         return f.fileName();
     }
     QString zip(const QString &name, const Members &members)
@@ -68,12 +69,13 @@ private Q_SLOTS:
     void segmentSearch_data()
     {
         QTest::addColumn<Track>("track");
-        QTest::addColumn<QPointF>("at"); // metres east, north of the start
+        QTest::addColumn<QPointF>("at");  // metres east, north of the start
         QTest::addColumn<int>("segment"); // -1: none
         QTest::addColumn<double>("distance");
         QTest::addColumn<double>("t");
         QTest::newRow("9.99 m beside a middle segment") << STRAIGHT << QPointF(30, 9.99) << 1 << 9.99 << 0.5;
-        QTest::newRow("on the bend vertex: the first segment, t = 1") << BEND << QPointF(20, 0) << 0 << 0.0 << 1.0;
+        QTest::newRow("on the bend vertex: the first segment, t = 1")
+            << BEND << QPointF(20, 0) << 0 << 0.0 << 1.0;
         QTest::newRow("outside the bend: no inner foot") << BEND << QPointF(25, -5) << -1 << 0.0 << 0.0;
         QTest::newRow("before the start") << STRAIGHT << QPointF(-3, 1) << -1 << 0.0 << 0.0;
         QTest::newRow("exactly on the first point") << STRAIGHT << QPointF(0, 2) << 0 << 2.0 << 0.0;
@@ -96,7 +98,8 @@ private Q_SLOTS:
         }
         QVERIFY(hit);
         QCOMPARE(hit->segmento_idx, segment);
-        QVERIFY2(std::fabs(hit->distanza_m - distance) < 1e-6, qPrintable(QString::number(hit->distanza_m, 'f', 9)));
+        QVERIFY2(std::fabs(hit->distanza_m - distance) < 1e-6,
+                 qPrintable(QString::number(hit->distanza_m, 'f', 9)));
         QVERIFY2(std::fabs(hit->t - t) < 1e-6, qPrintable(QString::number(hit->t, 'f', 9)));
         // The foot lies on the track: its distance to W is the distance found.
         const AudioProjection back = _proietta_su_segmento(w.lat, w.lon, track[segment], track[segment + 1]);
@@ -179,8 +182,9 @@ private Q_SLOTS:
         QCOMPARE(u.value("precisione_m").toDouble(), 4.5);
 
         QCOMPARE(r.report.title, QStringLiteral("Import voice notes"));
-        QCOMPARE(r.report.text, QStringLiteral("Voice notes imported: 3\nNot positioned: 1\nMissing audio files: 1\n\n"
-                                               "WPTs not positioned:\nNota 2\n\nMissing audio files:\nr1.m4a"));
+        QCOMPARE(r.report.text,
+                 QStringLiteral("Voice notes imported: 3\nNot positioned: 1\nMissing audio files: 1\n\n"
+                                "WPTs not positioned:\nNota 2\n\nMissing audio files:\nr1.m4a"));
         QCOMPARE(r.status, QStringLiteral("Imported 3 voice notes"));
     }
 
@@ -193,8 +197,8 @@ private Q_SLOTS:
             if (i == 2) n.remove(QStringLiteral("nome"));
             notes << n;
         }
-        const VoiceNoteImportResult r =
-            import_voice_notes(trackThrough({{0, 0}}), file(QStringLiteral("far_audio_notes.json"), notesJson(notes)));
+        const VoiceNoteImportResult r = import_voice_notes(
+            trackThrough({{0, 0}}), file(QStringLiteral("far_audio_notes.json"), notesJson(notes)));
         QVERIFY(r.ok);
         QCOMPARE(r.unplaced.size(), 17);
         const QStringList lines = r.report.text.split(QLatin1Char('\n'));
@@ -210,18 +214,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("text");
         const int warning = int(BoxMessage::Icon::Warning), critical = int(BoxMessage::Icon::Critical);
-        QTest::newRow("wrong formato") << "a_audio_notes.json" << notesJson({}, "x") << warning
-                                       << vexa::t("audio_import.invalid_json");
-        QTest::newRow("no notes") << "a_audio_notes.json" << notesJson({}) << int(BoxMessage::Icon::Information)
-                                  << vexa::t("audio_import.no_notes");
+        QTest::newRow("wrong formato")
+            << "a_audio_notes.json" << notesJson({}, "x") << warning << vexa::t("audio_import.invalid_json");
+        QTest::newRow("no notes") << "a_audio_notes.json" << notesJson({})
+                                  << int(BoxMessage::Icon::Information) << vexa::t("audio_import.no_notes");
         QTest::newRow("not JSON") << "a_audio_notes.json" << QByteArray("{nope") << critical
                                   << "Error during import:\nJSON: ";
         QTest::newRow("no coordinates")
-            << "a_audio_notes.json" << QByteArray(R"({"formato":"Vexa Recorder Audio Notes","note":[{"numero":1}]})")
-            << critical << "Error during import:\nvoice note 1 has no usable latitudine/longitudine";
+            << "a_audio_notes.json"
+            << QByteArray(R"({"formato":"Vexa Recorder Audio Notes","note":[{"numero":1}]})") << critical
+            << "Error during import:\nvoice note 1 has no usable latitudine/longitudine";
         QTest::newRow("number not whole")
             << "a_audio_notes.json"
-            << QByteArray(R"({"formato":"Vexa Recorder Audio Notes","note":[{"numero":"2.5","latitudine":45,"longitudine":7}]})")
+            << QByteArray(
+                   R"({"formato":"Vexa Recorder Audio Notes","note":[{"numero":"2.5","latitudine":45,"longitudine":7}]})")
             << critical << "Error during import:\nnote 1: numero is not a whole number";
         QTest::newRow("not a ZIP") << "a.zip" << QByteArray("plain text") << critical
                                    << vexa::t("audio_import.invalid_zip");

@@ -47,22 +47,25 @@ private Q_SLOTS:
     void markersAndPanel()
     {
         QVERIFY(!m4aRecording().isEmpty());
-        const QList<FixtureWpt> wpts{{offset(80, 3), "1", {}, {}}, {offset(200, -3), "2", {}, {}},
-                                     {offset(320, 2), "3", {}, {}}};
+        const QList<FixtureWpt> wpts{
+            {offset(80, 3), "1", {}, {}}, {offset(200, -3), "2", {}, {}}, {offset(320, 2), "3", {}, {}}};
         const QString pack = m_dir.filePath(QStringLiteral("recce.zip"));
-        QVERIFY(writeZip(pack, {{"recce.gpx", gpxBytes(straightTrack(25), wpts)},
-                                {"recce_audio_notes.json",
-                                 notesJson({note(1, "n1.m4a", offset(80, 3), 10), note(2, "n2.m4a", offset(200, -3), 20),
-                                            note(3, "n3.m4a", offset(320, 2), 30)})},
-                                {"n1.m4a", m4aRecording()},
-                                {"n2.m4a", m4aRecording()},
-                                {"n3.m4a", m4aRecording()}}));
+        QVERIFY(writeZip(
+            pack, {{"recce.gpx", gpxBytes(straightTrack(25), wpts)},
+                   {"recce_audio_notes.json",
+                    notesJson({note(1, "n1.m4a", offset(80, 3), 10), note(2, "n2.m4a", offset(200, -3), 20),
+                               note(3, "n3.m4a", offset(320, 2), 30)})},
+                   {"n1.m4a", m4aRecording()},
+                   {"n2.m4a", m4aRecording()},
+                   {"n3.m4a", m4aRecording()}}));
         const QString voice = m_dir.filePath(QStringLiteral("later.zip"));
-        QVERIFY(writeZip(voice, {{"later_audio_notes.json",
-                                  notesJson({note(11, "v11.m4a", offset(140, 6), 1), note(12, "v12.m4a", offset(260, 8), 2),
-                                             note(13, "v13.m4a", offset(170, 45), 3), note(14, "v14.m4a", offset(300, -40), 4)})},
-                                 {"v11.m4a", m4aRecording()},
-                                 {"v12.m4a", m4aRecording()}}));
+        QVERIFY(writeZip(
+            voice,
+            {{"later_audio_notes.json",
+              notesJson({note(11, "v11.m4a", offset(140, 6), 1), note(12, "v12.m4a", offset(260, 8), 2),
+                         note(13, "v13.m4a", offset(170, 45), 3), note(14, "v14.m4a", offset(300, -40), 4)})},
+             {"v11.m4a", m4aRecording()},
+             {"v12.m4a", m4aRecording()}}));
 
         QString why;
         QVERIFY2(m_f.start(&why), qPrintable(why));
@@ -74,15 +77,18 @@ private Q_SLOTS:
         QCOMPARE(w.wpt_audio_non_collocati.size(), 2);
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return m_f.js(QStringLiteral("window.sourceData('audio-markers').features.length")).toInt() == 4 &&
-                       m_f.js(QStringLiteral("window.sourceData('audio-track').features.length")).toInt() == 3;
+                return m_f.js(QStringLiteral("window.sourceData('audio-markers').features.length")).toInt() ==
+                           4 &&
+                       m_f.js(QStringLiteral("window.sourceData('audio-track').features.length")).toInt() ==
+                           3;
             },
             10000));
 
         // The voice waypoint in the middle of the track, clicked on the map: the watch opens the panel.
         int middle = -1;
         for (int i = 0; i < w.database_traccia.size(); ++i)
-            if (w.database_traccia[i].noteView().info.value(QStringLiteral("audio_numero")).toInt() == 2) middle = i;
+            if (w.database_traccia[i].noteView().info.value(QStringLiteral("audio_numero")).toInt() == 2)
+                middle = i;
         QVERIFY(middle > 0);
         // The hit test reads what was drawn: the view settles on the point before the click.
         QVERIFY(m_f.showPoint(middle));
@@ -103,7 +109,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QRect area = w.frameGeometry().united(panel->frameGeometry());
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
-        const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        const QString dir =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
         QDir().mkpath(dir);
         QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("voice_notes.png"))));
 

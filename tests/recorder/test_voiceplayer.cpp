@@ -7,9 +7,11 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "files/roadbookwriter.h"
 #include "recorder/voicenotepanel.h"
 #include "recorder/voiceplayer.h"
 #include "recorder/voicerecording.h"
+#include "sheet/iconlibrary.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -92,14 +94,16 @@ private Q_SLOTS:
     {
         m_fx.startCase();
         QVERIFY(!m4aRecording().isEmpty());
-        const QList<FixtureWpt> wpts{{offset(40, 2), "1", {}, {}}, {offset(100, 2), "2", {}, {}},
+        const QList<FixtureWpt> wpts{{offset(40, 2), "1", {}, {}},
+                                     {offset(100, 2), "2", {}, {}},
                                      {offset(140, 2), "3", "gone.m4a", {}}};
         m_pack = m_dir.filePath(QStringLiteral("drive.zip"));
-        QVERIFY(writeZip(m_pack, {{"drive.gpx", gpxBytes(straightTrack(10), wpts)},
-                                  {"drive_audio_notes.json",
-                                   notesJson({note(1, "rec/r1.m4a", offset(40, 2), 1), note(2, "r2.m4a", offset(100, 2), 2)})},
-                                  {"audio/r1.m4a", m4aRecording()},
-                                  {"r2.m4a", QByteArray("not audio at all")}}));
+        QVERIFY(
+            writeZip(m_pack, {{"drive.gpx", gpxBytes(straightTrack(10), wpts)},
+                              {"drive_audio_notes.json", notesJson({note(1, "rec/r1.m4a", offset(40, 2), 1),
+                                                                    note(2, "r2.m4a", offset(100, 2), 2)})},
+                              {"audio/r1.m4a", m4aRecording()},
+                              {"r2.m4a", QByteArray("not audio at all")}}));
         m_w = std::make_unique<MainWindow>(&m_d, nullptr, m_fx.options());
         m_w->voice_map_page = &m_page;
         m_w->importa_da_vexa_recorder(m_pack);
@@ -156,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(wav->channels, 1);
         QCOMPARE(wav->rate, 16000);
         QCOMPARE(wav->bits, 16);
-        QVERIFY2(wav->dataBytes > 16000 * 2 * 9 / 10, qPrintable(QString::number(wav->dataBytes))); // ~1 s tone
+        QVERIFY2(wav->dataBytes > 16000 * 2 * 9 / 10,
+                 qPrintable(QString::number(wav->dataBytes))); // ~1 s tone
         QCOMPARE(m_w->_audio_effect->source(), QUrl::fromLocalFile(first));
         QTRY_VERIFY_WITH_TIMEOUT(m_w->_audio_effect->status() != QSoundEffect::Loading, 5000);
         // The player decoded the WAV (the machine may have no audio device to hear it on).
@@ -188,6 +193,12 @@ private Q_SLOTS:
         m_w->mostra_pannello_audio(idAt(2));
         QVERIFY(panel()->chk_implementato->isChecked());
         QVERIFY(!m_w->file_modificato_flag);
+        // Nor is it saved with the roadbook.
+        const QString doc = m_dir.filePath(QStringLiteral("saved.json"));
+        QVERIFY(save_roadbook_file(doc, m_w->database_traccia, {QStringLiteral("t"), {}}, IconLibrary()).ok);
+        QFile f(doc);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("audio_implementato"));
     }
 
     void visibility()
@@ -230,8 +241,10 @@ private Q_SLOTS:
         m_w->_voice_player->setFfmpeg(QString());
         m_w->mostra_pannello_audio(idAt(2));
         play();
-        QCOMPARE(m_d.last().text,
-                 QStringLiteral("Impossibile riprodurre l'audio:\nffmpeg.exe non è presente nella cartella di Vexa Editor."));
+        QCOMPARE(
+            m_d.last().text,
+            QStringLiteral(
+                "Impossibile riprodurre l'audio:\nffmpeg.exe non è presente nella cartella di Vexa Editor."));
         m_w->_voice_player->setFfmpeg(ffmpeg);
 
         // The pack moved away after the import: the system's reason.
@@ -249,8 +262,8 @@ private Q_SLOTS:
         QVERIFY(t.open(QIODevice::WriteOnly));
         t.write("plain text");
         t.close();
-        m_w->wpt_audio = {QVariantMap{{"audio_id", "audio_050_0"}, {"numero", 50}, {"file_audio", "a.m4a"},
-                                      {"origine_zip", text}}};
+        m_w->wpt_audio = {QVariantMap{
+            {"audio_id", "audio_050_0"}, {"numero", 50}, {"file_audio", "a.m4a"}, {"origine_zip", text}}};
         m_w->mostra_pannello_audio(QStringLiteral("audio_050_0"));
         QCOMPARE(panel()->lbl_numero->text(), QStringLiteral("Voice note 50"));
         play();

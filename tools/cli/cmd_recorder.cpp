@@ -69,7 +69,8 @@ std::optional<RecorderImportResult> loadPack(const QString &path, bool thin)
         return std::nullopt;
     }
     if (thin) {
-        const ThinningResult th = riduci_punti_rdp(r.track, SOGLIA_RDP_DEFAULT_M, {false, false, r.sourceName});
+        const ThinningResult th =
+            riduci_punti_rdp(r.track, SOGLIA_RDP_DEFAULT_M, {false, false, r.sourceName});
         if (th.changed()) r.notes = th.notes;
     }
     return r;
@@ -83,7 +84,8 @@ int run_recorder_info(const QStringList &args)
     QString error;
     const auto parsed = parseArgs(args, {QStringLiteral("--thin")}, {}, error);
     if (!parsed) return usageError(command, error);
-    if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one recorder pack ZIP"));
+    if (parsed->positionals.size() != 1)
+        return usageError(command, QStringLiteral("expects one recorder pack ZIP"));
     if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
     const auto r = loadPack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")));
@@ -121,7 +123,8 @@ int run_recorder_to_roadbook(const QStringList &args)
     QString error;
     const auto parsed = parseArgs(args, {QStringLiteral("--thin")}, {QStringLiteral("-o")}, error);
     if (!parsed) return usageError(command, error);
-    if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one recorder pack ZIP"));
+    if (parsed->positionals.size() != 1)
+        return usageError(command, QStringLiteral("expects one recorder pack ZIP"));
     const QString outPath = parsed->value(QStringLiteral("-o"));
     if (outPath.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.json"));
     if (!applyLanguage(*parsed, error)) return usageError(command, error);
