@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vexa {
 
@@ -94,19 +95,89 @@ AudioProjection _proietta_su_segmento(double lat, double lon, const TrackPoint &
     return out;
 }
 
-std::optional<AudioSegmentHit> _trova_segmento_audio(const Track &track, double lat, double lon, int start)
+namespace {
+
+// Bounds in degrees of runs of consecutive points, so a search limited to a distance can skip
+// a whole run that lies beyond it.
+struct SegmentBlocks
+{
+    static constexpr int POINTS = 256; // segments per block
+    struct Box
+    {
+        double latMin, latMax, lonMin, lonMax;
+    };
+    std::vector<Box> boxes; // block b: points b*POINTS .. (b+1)*POINTS (the next block's first)
+
+    explicit SegmentBlocks(const Track &track)
+    {
+        const qsizetype n = track.size();
+        for (qsizetype first = 0; first + 1 < n; first += POINTS) {
+            const qsizetype last = std::min<qsizetype>(first + POINTS, n - 1);
+            Box b{track[first].lat_trackpoint, track[first].lat_trackpoint, track[first].lon_trackpoint,
+                  track[first].lon_trackpoint};
+            for (qsizetype i = first + 1; i <= last; ++i) {
+                b.latMin = std::min(b.latMin, track[i].lat_trackpoint);
+                b.latMax = std::max(b.latMax, track[i].lat_trackpoint);
+                b.lonMin = std::min(b.lonMin, track[i].lon_trackpoint);
+                b.lonMax = std::max(b.lonMax, track[i].lon_trackpoint);
+            }
+            boxes.push_back(b);
+        }
+    }
+};
+
+// The nearest segment with an inner foot; with `within_m`, only among segments that can lie
+// that close. A segment whose two ends both lie more than within_m to one side of W (in W's
+// frame) has every point of it, its foot included, farther than within_m, so passing it over
+// changes no answer up to that distance. The frame is monotonic in latitude and longitude, so
+// a block whose bounds lie beyond on one side holds only such segments.
+std::optional<AudioSegmentHit> nearestSegment(const Track &track, double lat, double lon, int start,
+                                              std::optional<double> within_m,
+                                              const SegmentBlocks *blocks = nullptr)
 {
     const int n = int(track.size());
     if (n < 2) return std::nullopt;
     start = std::clamp(start, 0, n - 2);
+    const double cosLat = std::cos(lat * DEG);
+    const double bound = within_m ? *within_m + 1e-6 : 0.0;
+    const auto fx = [&](double lonP) { return (lonP - lon) * DEG * cosLat * R_M; };
+    const auto fy = [&](double latP) { return (latP - lat) * DEG * R_M; };
+    const auto side = [&](const TrackPoint &p) {
+        const double x = fx(p.lon_trackpoint);
+        const double y = fy(p.lat_trackpoint);
+        return (x > bound ? 1 : 0) | (x < -bound ? 2 : 0) | (y > bound ? 4 : 0) | (y < -bound ? 8 : 0);
+    };
+    const auto blockApart = [&](const SegmentBlocks::Box &b) {
+        return fx(b.lonMin) > bound || fx(b.lonMax) < -bound || fy(b.latMin) > bound || fy(b.latMax) < -bound;
+    };
     std::optional<AudioSegmentHit> best;
+    int previous = within_m ? side(track[start]) : 0;
     for (int i = start; i < n - 1; ++i) {
+        if (within_m) {
+            if (blocks && i % SegmentBlocks::POINTS == 0 &&
+                blockApart(blocks->boxes[size_t(i / SegmentBlocks::POINTS)])) {
+                i += SegmentBlocks::POINTS - 1;
+                if (i + 1 < n) previous = side(track[i + 1]);
+                continue;
+            }
+            const int next = side(track[i + 1]);
+            const bool apart = (previous & next) != 0;
+            previous = next;
+            if (apart) continue;
+        }
         const AudioProjection p = _proietta_su_segmento(lat, lon, track[i], track[i + 1]);
         if (p.t < 0.0 || p.t > 1.0) continue;
         if (best && !(p.distanza_m < best->distanza_m)) continue;
         best = AudioSegmentHit{i, p.lat, p.lon, p.distanza_m, p.t};
     }
     return best;
+}
+
+} // namespace
+
+std::optional<AudioSegmentHit> _trova_segmento_audio(const Track &track, double lat, double lon, int start)
+{
+    return nearestSegment(track, lat, lon, start, std::nullopt);
 }
 
 const QStringList &voice_note_record_keys()
@@ -206,6 +277,7 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         return a.numero != b.numero ? a.numero < b.numero : a.start < b.start;
     });
 
+    const SegmentBlocks blocks(track);
     VoiceNoteImportResult r;
     const auto member = [](const QVariantMap &note, const QString &key) {
         const auto it = note.constFind(key);
@@ -238,7 +310,9 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         rec.insert(QStringLiteral("file_audio"), file);
         rec.insert(QStringLiteral("origine_zip"), origin);
 
-        const auto hit = _trova_segmento_audio(track, *lat, *lon, 0);
+        // Beyond the placement distance every answer means "not placed", so the search may
+        // skip the segments that cannot come that close.
+        const auto hit = nearestSegment(track, *lat, *lon, 0, AUDIO_PLACEMENT_MAX_M, &blocks);
         if (!hit || hit->distanza_m > AUDIO_PLACEMENT_MAX_M) {
             rec.insert(QStringLiteral("lat"), *lat);
             rec.insert(QStringLiteral("lon"), *lon);

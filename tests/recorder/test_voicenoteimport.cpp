@@ -6,6 +6,8 @@
 #include "recorder/voicenoteimport.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -244,6 +246,47 @@ private Q_SLOTS:
         QCOMPARE(r.failure.title, QStringLiteral("Import voice notes"));
         QVERIFY2(r.failure.text.startsWith(text), qPrintable(r.failure.text));
         QVERIFY(r.placed.isEmpty() && r.unplaced.isEmpty());
+    }
+
+    // The import skips segments that cannot come within the placement distance; it must place
+    // every note exactly where the full search over all segments does.
+    void placementMatchesFullSearch()
+    {
+        QRandomGenerator rng(7);
+        QList<QPointF> metres;
+        double x = 0, y = 0, heading = 0;
+        for (int i = 0; i < 3000; ++i) {
+            metres << QPointF(x, y);
+            heading += rng.bounded(1.0) - 0.5;
+            const double step = i % 97 == 0 ? 0.0 : 2.0 + rng.bounded(8.0); // some repeated points
+            x += step * std::cos(heading);
+            y += step * std::sin(heading);
+        }
+        const Track track = trackThrough(metres);
+        QVariantList notes;
+        for (int k = 0; k < 400; ++k) {
+            const QPointF at = metres[rng.bounded(int(metres.size()))];
+            notes << note(k + 1, QString(),
+                          offset(at.x() + rng.bounded(24.0) - 12, at.y() + rng.bounded(24.0) - 12));
+        }
+        const VoiceNoteImportResult r =
+            import_voice_notes(track, file(QStringLiteral("random_audio_notes.json"), notesJson(notes)));
+        QVERIFY(r.ok);
+        QVERIFY(r.placed.size() > 100 && r.unplaced.size() > 20);
+        QHash<qint64, QVariantMap> placed;
+        for (const QVariant &v : r.placed)
+            placed.insert(v.toMap().value("numero").toLongLong(), v.toMap());
+        for (const QVariant &v : notes) {
+            const QVariantMap n = v.toMap();
+            const auto hit = _trova_segmento_audio(track, n.value("latitudine").toDouble(),
+                                                   n.value("longitudine").toDouble());
+            const bool expectPlaced = hit && hit->distanza_m <= AUDIO_PLACEMENT_MAX_M;
+            const qint64 num = n.value("numero").toLongLong();
+            QCOMPARE(placed.contains(num), expectPlaced);
+            if (!expectPlaced) continue;
+            QCOMPARE(placed[num].value("lat").toDouble(), hit->lat_proiettata);
+            QCOMPARE(placed[num].value("lon").toDouble(), hit->lon_proiettata);
+        }
     }
 
     void zipWithoutOneList()
