@@ -131,6 +131,17 @@ private Q_SLOTS:
         const QRect panelArea(panel->mapToGlobal(QPoint()) - area.topLeft(), panel->size());
         const int ink = countPixels(shot, panelArea, [](const QColor &c) { return c.lightness() < 80; });
         QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
+
+        // The View menu entry hides the four audio layers on the page and ticks the panel's box.
+        const QString visibility = QStringLiteral(
+            "['audio-points-layer','audio-unplaced-layer','audio-unplaced-label','audio-wpt-icon-layer']"
+            ".map(function(id){return map.getLayoutProperty(id,'visibility')||'visible';}).join(',')");
+        w.act_mostra_audio->trigger();
+        QVERIFY(panel->chk_nascondi_audio->isChecked());
+        QTRY_COMPARE(m_f.js(visibility).toString(), QStringLiteral("none,none,none,none"));
+        panel->chk_nascondi_audio->click();
+        QVERIFY(w.act_mostra_audio->isChecked());
+        QTRY_COMPARE(m_f.js(visibility).toString(), QStringLiteral("visible,visible,visible,visible"));
     }
 };
 
