@@ -82,8 +82,9 @@ void MainWindow::mostra_pannello_audio(const QString &id)
         });
         connect(panel, &VoiceNotePanel::implementedChanged, this, &MainWindow::_cambia_stato_audio);
         connect(panel, &VoiceNotePanel::hideChanged, this, &MainWindow::_cambia_visibilita_audio);
-        // Beside the main window, not over the map.
-        panel->move(frameGeometry().topRight() - QPoint(340, -80));
+        // Over the right of the window, clear of the map the user clicks on.
+        const QRect frame = frameGeometry();
+        panel->move(frame.right() - 340, frame.top() + 80);
     }
     _audio_panel_id = id;
     const QVariantMap fields =
