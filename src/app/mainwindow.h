@@ -7,8 +7,8 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QMap>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>

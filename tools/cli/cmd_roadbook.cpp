@@ -90,7 +90,8 @@ int run_pack(const QStringList &args)
             rest.append(args[i]);
             continue;
         }
-        if (i + 1 >= args.size()) return usageError(command, QStringLiteral("option --icons-dir needs a value"));
+        if (i + 1 >= args.size())
+            return usageError(command, QStringLiteral("option --icons-dir needs a value"));
         iconDirs.append(QFileInfo(args[++i]).absoluteFilePath());
     }
     const auto parsed = parseArgs(rest, {}, {QStringLiteral("-o")}, error);
