@@ -74,9 +74,8 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
     file_modificato_flag = false;
     num_punti_traccia = int(database_traccia.size());
     try {
-        // Length, note count, menus, map, sheet and highlight; the recentre comes last.
-        refresh_after_track_change(RefreshKind::Rebuild);
-        _recentre_map();
+        // A new track, as a load: the views refresh and the undo history starts afresh.
+        refresh_after_track_change(RefreshKind::Load);
         _show_box(r.summary);
         if (_show_box(r.offer, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
             riduci_punti_rdp(soglia_rdp_default);

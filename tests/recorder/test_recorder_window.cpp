@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace vexa;
@@ -83,6 +84,7 @@ private Q_SLOTS:
         QVERIFY(w->wpt_audio.isEmpty());
         QVERIFY(!w->roadbook_caricato);
         QVERIFY(!w->file_modificato_flag);
+        QCOMPARE(w->edit_history->stack().count(), 0); // a new track: nothing to undo
 
         // No unsaved changes: the next import asks no question.
         d.clear();

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSoundEffect>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtEndian>
 #include <QtTest>
 
@@ -193,6 +194,9 @@ private Q_SLOTS:
         m_w->mostra_pannello_audio(idAt(2));
         QVERIFY(panel()->chk_implementato->isChecked());
         QVERIFY(!m_w->file_modificato_flag);
+        // Nor is it an edit to undo.
+        QVERIFY(!m_w->edit_history->recordNoteEdit());
+        QCOMPARE(m_w->edit_history->stack().count(), 0);
         // Nor is it saved with the roadbook.
         const QString doc = m_dir.filePath(QStringLiteral("saved.json"));
         QVERIFY(save_roadbook_file(doc, m_w->database_traccia, {QStringLiteral("t"), {}}, IconLibrary()).ok);
