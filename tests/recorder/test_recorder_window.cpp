@@ -60,6 +60,11 @@ private Q_SLOTS:
         w->database_traccia = makeTrack(5, 2);
         w->wpt_audio = {QVariantMap{{"audio_id", "old"}}};
         w->roadbook_caricato = true;
+        w->edit_history->reset(true);
+        w->edit_history->begin(QStringLiteral("undo.thinning"), EditHistory::Refresh::WholeTrack);
+        w->database_traccia.removeLast();
+        QVERIFY(w->edit_history->commit());
+        QCOMPARE(w->edit_history->stack().count(), 1);
         d.answer(m_pack); // the file dialog
         w->act_importa_recorder->trigger();
 
