@@ -237,6 +237,7 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
 {
     if (kind != RefreshKind::PointEdit)
         ++track_generation; // the track was replaced whole
+    if (kind == RefreshKind::Load) sheet->set_recent_note(std::nullopt); // it named an old note
     num_punti_traccia = int(database_traccia.size());
     aggiorna_km_totali();
     note_totali = count_notes(database_traccia);

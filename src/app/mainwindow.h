@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheet/buttonsconfig.h"
 #include "sheet/icontabs.h"
 #include "sheet/sheet.h"
 #include "track/trackpoint.h"
@@ -41,6 +42,7 @@ class QWebEngineView;
 
 namespace vexa {
 
+class CommandBar;
 class Dialogs;
 struct ImportedWaypoint;
 class FlowLayout;
@@ -322,6 +324,12 @@ public:
     bool _sheet_event_filter(QObject *watched, QEvent *event);
     // Command bar (filled into buttons_row, then bar_buttons).
     void _make_toolbar_from_config(QHBoxLayout *row);
+    // toolbar_buttons.json next to the program; empty when missing or unreadable.
+    ButtonsConfig _load_buttons_config() const;
+    // A path relative to the program's folder made whole; an absolute one unchanged.
+    QString _resolve_path(const QString &relative) const;
+    void _on_toolbar_click(const QString &key);
+    CommandBar *command_bar = nullptr;
     // Icon tabs (the logic lives in IconTabs).
     void _connect_icon_tabs();
     void _load_tab_icons(QChar prefix);

@@ -6,12 +6,6 @@
 
 namespace vexa {
 
-// ==== Sheet ====
-
-void MainWindow::_make_toolbar_from_config(QHBoxLayout *) {}
-
-// ==== end Sheet ====
-
 // ==== Print ====
 
 void MainWindow::_connect_print() {}
