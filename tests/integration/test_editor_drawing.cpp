@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "editorfixture.h"
+#include "sheet/commandbar.h"
 #include "sheet/roadtypes.h"
 #include "sheet/vectorcanvas.h"
 #include "testmain.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -65,6 +67,27 @@ class TestEditorDrawing : public QObject
 
     test::EditorFixture m_f;
 
+    static void click(QAbstractButton *button)
+    {
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void drag(QWidget *w, QPointF from, QPointF to)
+    {
+        QTest::mousePress(w, Qt::LeftButton, {}, from.toPoint());
+        QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
+    }
+
+    // The canvas's hit areas are those of its last paint.
+    static void paint(QWidget *w)
+    {
+        w->update();
+        QTest::qWait(40);
+    }
+
     QAbstractButton *tile(QChar prefix, const QString &name)
     {
         MainWindow &w = *m_f.w;
@@ -87,43 +110,75 @@ private Q_SLOTS:
         const int num = 2;
         w._current_note_num = num;
         w._ensure_note_visible(num, true);
+        QCoreApplication::processEvents();
+        VectorCanvas *canvas = w.sheet->canvas(num);
+        const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
 
-        // Two junctions, each with a road type.
-        NoteContent &note = w.database_traccia[20].note();
-        note.bivio_form = BivioForm::List;
-        note.bivio = {Junction{{0, 0}, {-48, -22}, 4.0, 3}, Junction{{4, 18}, {46, 34}, 2.0, 4}};
-        w.rebuild_notes_from_db();
-        w._current_note_num = num;
+        // Two junctions from the command bar, each given a road type while it is selected;
+        // the second is turned by its tip to the other side.
+        QToolButton *junction = w.command_bar->buttons().value(QStringLiteral("bivio_push_button"));
+        QVERIFY(junction);
+        click(junction);
+        click(w.command_bar->buttons().value(QStringLiteral("dirt_track_road_type")));
+        click(junction);
+        const NoteContent &note = w.database_traccia.at(20).noteView();
+        QCOMPARE(note.bivio.size(), 2);
+        drag(canvas, centre + note.bivio.at(1).punta, centre + QPointF(-46, 20));
+        click(w.command_bar->buttons().value(QStringLiteral("off_road_type")));
+        QCOMPARE(note.bivio.at(0).rt, std::optional<int>(3));
+        QCOMPARE(note.bivio.at(1).rt, std::optional<int>(4));
         // A road type on the OUT vector.
+        w.sheet->on_blank_canvas_click();
+        w.sheet->clear_bivio_selection();
         w.sheet->on_click_vector_out(num);
-        w.apply_road_type_out(road_types().at(2));
+        click(w.command_bar->buttons().value(QStringLiteral("asphalt_road_type")));
+        QCOMPARE(w.database_traccia.at(20).road_type_out, 2);
+        w.sheet->clear_vector_selection();
 
-        // Three icons from the tabs, then turned and mirrored.
+        // Three icons from the tabs; each dragged off the pile, then turned by its handle,
+        // and two mirrored with the command bar.
+        w._current_note_num = num;
         for (const QString &name : {QStringLiteral("t12_curva_dx.png"), QStringLiteral("a02_pericolo_2.png"),
                                     QStringLiteral("P06_ferrovia.png")}) {
             QAbstractButton *b = tile(name.at(0).toLower(), name);
             QVERIFY2(b, qPrintable(name));
             b->click();
         }
-        VectorCanvas *canvas = w.sheet->canvas(num);
-        QList<IconRecord> icons = canvas->state().icons;
+        QCOMPARE(canvas->state().icons.size(), 3);
+        const QList<QPointF> spots{centre + QPointF(-78, -60), centre + QPointF(40, -62),
+                                   centre + QPointF(-80, 30)};
+        for (int i = 2; i >= 0; --i) {
+            paint(canvas);
+            const QPointF from = canvas->hits().icon_rects.at(i).center();
+            drag(canvas, from, spots.at(i));
+        }
+        QToolButton *flip = w.command_bar->buttons().value(QStringLiteral("porta_sotto_push_button"));
+        for (int i = 0; i < 3; ++i) {
+            paint(canvas);
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->hits().icon_rects.at(i).center());
+            paint(canvas);
+            const QPointF handle = canvas->hits().icon_handles.at(i).center();
+            drag(canvas, handle, handle + QPointF(10, 14));
+            if (i > 0) click(flip);
+        }
+        const QList<IconRecord> icons =
+            w.database_traccia.at(20).noteView().icone.value_or(QList<IconRecord>());
         QCOMPARE(icons.size(), 3);
-        icons[0].pos = QPointF(-70, -62);
-        icons[0].angle = 20.0;
-        icons[1].pos = QPointF(28, -64);
-        icons[1].angle = -15.0;
-        icons[1].flipX = true;
-        icons[2].pos = QPointF(-76, 22);
-        icons[2].angle = 90.0;
-        icons[2].flipX = true;
-        canvas->set_icons(icons);
-        w._save_icons_for_note(num, icons);
+        for (const IconRecord &icon : icons) {
+            QVERIFY(icon.pos);
+            QVERIFY(icon.angle != 0.0);
+        }
+        QVERIFY(!icons.at(0).flipX);
+        QVERIFY(icons.at(1).flipX && icons.at(2).flipX);
 
-        // The caption, typed as the user types it.
-        w._start_edit_text(num);
+        // The caption, opened by the text button and typed as the user types it.
+        w._current_note_num = num;
+        click(w.command_bar->buttons().value(QStringLiteral("text_push_button")));
         QTextEdit *editor = w.sheet->row(num)->desc_edit;
         QTest::keyClicks(editor, QStringLiteral("bivio a sx, pista"));
         w.sheet->_commit_note_text(num);
+        QCOMPARE(w.database_traccia.at(20).noteView().testo.value_or(QString()).toLower(),
+                 QStringLiteral("bivio a sx, pista"));
 
         w.tabs->setCurrentIndex(w._tabs_idx.value('t'));
         QTest::qWait(300);
