@@ -19,7 +19,7 @@ QList<IconRecord> shownIcons(const NoteContent &note)
 
 void Sheet::_place_icon(const QString &file, const QString &label)
 {
-    const std::optional<int> num = _current_note_num ? _current_note_num : _recent_note_num;
+    const std::optional<int> num = note_to_act_on();
     if (!num) {
         Q_EMIT statusMessage(QStringLiteral("Seleziona una nota (colonna A) prima di aggiungere un'icona."),
                              2000);

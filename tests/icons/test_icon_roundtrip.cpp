@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "sheet/commandbar.h"
 #include "sheet/vectorcanvas.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace vexa;
@@ -75,6 +77,12 @@ private Q_SLOTS:
         QCOMPARE(w._tab_selected.value('i')->toolTip(), QStringLiteral("I01 · icona"));
         w._tab_selected.value('i')->click();
 
+        // A junction from the command bar, given the off-road type while selected.
+        QTest::mouseClick(w.command_bar->buttons().value(QStringLiteral("bivio_push_button")),
+                          Qt::LeftButton);
+        QTest::mouseClick(w.command_bar->buttons().value(QStringLiteral("off_road_type")), Qt::LeftButton);
+        QCOMPARE(w.database_traccia.at(1).noteView().bivio.size(), 1);
+
         // Turned, then mirrored with H on the canvas.
         VectorCanvas *canvas = w.sheet->canvas(2);
         QCOMPARE(canvas->state().icons.size(), 5);
@@ -111,6 +119,8 @@ private Q_SLOTS:
         QVERIFY(opened.at(0).flipX);
         QCOMPARE(opened.at(0).pos, QPointF(-60, -40));
         QCOMPARE(w.sheet->canvas(2)->state().icons.size(), 5);
+        QCOMPARE(w.database_traccia.at(1).noteView().bivio.size(), 1);
+        QCOMPARE(w.database_traccia.at(1).noteView().bivio.at(0).rt, std::optional<int>(4));
 
         dialogs.answer(out.filePath("pack.zip"));
         w.esporta_digitale();
