@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -332,6 +333,13 @@ private Q_SLOTS:
         QTest::keyClick(m_w.get(), Qt::Key_Delete, Qt::ControlModifier);
         QVERIFY(!QFile::exists(m_user + "/a01_icona.png"));
         QVERIFY(QFile::exists(program("t05_nuovo.png"))); // the terrain tab is not shown
+
+        // A focused text field takes its own keys first.
+        m_w->title_edit->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return m_w->title_edit->hasFocus(); }));
+        QGuiApplication::clipboard()->setImage(img);
+        QTest::keyClick(m_w->title_edit, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(!QFile::exists(m_user + "/a01_icona.png"));
     }
 };
 
