@@ -11,7 +11,7 @@ APT_PACKAGES=(
   qt6-image-formats-plugins
   libqt6opengl6-dev libgl-dev
   libzip-dev zipcmp zipmerge ziptool
-  nlohmann-json3-dev libexpat1-dev
+  nlohmann-json3-dev libexpat1-dev libpugixml-dev
   libbenchmark-dev googletest
   ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
   poppler-utils xvfb xauth
