@@ -209,6 +209,7 @@ void MainWindow::_build_menus()
     _connect_files();
     _connect_print();
     _connect_voice();
+    _connect_undo();
 }
 
 void MainWindow::update_menu_traccia()
@@ -254,6 +255,7 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
         rebuild_notes_from_db();
         highlight_note_by_selected_point();
     }
+    if (kind == RefreshKind::Load) _undo_track_replaced();
 }
 
 void MainWindow::aggiorna_status(const QString &azione)

@@ -49,6 +49,7 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
     });
     connect(point_commands, &PointCommands::vectorSelectionClearRequested, this,
             &MainWindow::clear_vector_selection);
+    _connect_undo_to_points();
 }
 
 void MainWindow::aggiungi_waypoint()
