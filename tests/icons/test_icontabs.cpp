@@ -185,6 +185,15 @@ private Q_SLOTS:
         QCOMPARE(m_w->sheet->canvas(2)->state().icons.size(), 3);
         QVERIFY(icons(1).isEmpty());
 
+        // Each placing is one step to undo.
+        m_w->annulla();
+        QApplication::processEvents();
+        QCOMPARE(icons(2).size(), 2);
+        QCOMPARE(m_w->sheet->canvas(2)->state().icons.size(), 2);
+        m_w->ripeti();
+        QApplication::processEvents();
+        QCOMPARE(icons(2).size(), 3);
+
         // With no current note the recent one is used; a number without a row is reported.
         m_w->_current_note_num.reset();
         m_w->_recent_note_num = 3;
