@@ -195,16 +195,18 @@ void IconTabs::_on_tab_rename(QChar prefix)
 {
     QAbstractButton *tile = _tab_selected.value(prefix, nullptr);
     if (!tile || !_tab_btn_info.value(prefix).contains(tile) || !m_dialogs) return;
-    QVariantMap &record = _tab_btn_info[prefix][tile];
+    const QVariantMap before = _tab_btn_info.value(prefix).value(tile);
     const std::optional<QString> typed =
         m_dialogs->text(m_dialogParent, QStringLiteral("Rinomina icona"), QStringLiteral("Nuovo nome:"),
-                        QLineEdit::Normal, record.value(QStringLiteral("label")).toString());
-    if (!typed) return;
+                        QLineEdit::Normal, before.value(QStringLiteral("label")).toString());
+    // The box runs an event loop: the tile must still be there.
+    if (!typed || !_tab_btn_info.value(prefix).contains(tile)) return;
     const QString label = normalise_icon_label(*typed);
-    const QString oldPath = record.value(QStringLiteral("file")).toString();
-    const int num = record.value(QStringLiteral("num")).toInt();
+    const QString oldPath = before.value(QStringLiteral("file")).toString();
+    const int num = before.value(QStringLiteral("num")).toInt();
     const std::optional<QString> newPath = renamed_icon_path(oldPath, num, label);
     if (!newPath || !rename_icon_file(oldPath, *newPath)) return;
+    QVariantMap &record = _tab_btn_info[prefix][tile];
     record.insert(QStringLiteral("file"), *newPath);
     record.insert(QStringLiteral("name"), QFileInfo(*newPath).fileName());
     record.insert(QStringLiteral("label"), label);
