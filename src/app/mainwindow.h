@@ -1,13 +1,17 @@
 #pragma once
 
 #include "print/pdfcomposer.h"
+#include "recorder/audiomarkers.h"
 #include "sheet/buttonsconfig.h"
+#include "sheet/icontabs.h"
 #include "sheet/sheet.h"
+#include "track/boxmessage.h"
 #include "track/trackpoint.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -50,6 +54,7 @@ struct ImportedWaypoint;
 class FlowLayout;
 class MapPage;
 class PointCommands;
+class VoicePlayer;
 class MapBridge;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
@@ -185,19 +190,15 @@ public:
     QTimer *_sel_watch = nullptr;
     QTimer *_audio_click_watch = nullptr;
 
-    // ---- Icon tabs
-    struct TabEntry
-    {
-        QWidget *content = nullptr;
-        FlowLayout *flow = nullptr;
-        QChar prefix;
-    };
+    // ---- Icon tabs: the tiles and their files live in IconTabs, under the window's names
+    std::unique_ptr<IconTabs> icon_tabs = std::make_unique<IconTabs>(*sheet);
+    using TabEntry = IconTabs::TabEntry;
     QMap<QChar, int> _tabs_idx;
     QMap<int, QChar> _idx_to_tab_prefix;
-    QMap<QChar, TabEntry> _tab_map;
-    QSet<QChar> _tabs_loaded;
-    QMap<QChar, QAbstractButton *> _tab_selected;                     // prefix → selected tile
-    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> _tab_btn_info; // prefix → tile → record
+    QMap<QChar, TabEntry> &_tab_map = icon_tabs->_tab_map;
+    QSet<QChar> &_tabs_loaded = icon_tabs->_tabs_loaded;
+    QMap<QChar, QAbstractButton *> &_tab_selected = icon_tabs->_tab_selected; // prefix → selected tile
+    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> &_tab_btn_info = icon_tabs->_tab_btn_info;
 
     // ---- Command bar: command key → button (filled by the command bar)
     QMap<QString, QAbstractButton *> bar_buttons;
@@ -336,9 +337,15 @@ public:
     QString _resolve_path(const QString &relative) const;
     void _on_toolbar_click(const QString &key);
     CommandBar *command_bar = nullptr;
-    // Icon tabs.
+    // Icon tabs (the logic lives in IconTabs).
+    void _connect_icon_tabs();
     void _load_tab_icons(QChar prefix);
     void _init_tab_shortcuts(QChar prefix, QWidget *content);
+    void _on_tab_icon_click(QChar prefix, QAbstractButton *tile);
+    void _select_tab_icon(QChar prefix, QAbstractButton *tile);
+    void _on_tab_paste(QChar prefix);
+    void _on_tab_rename(QChar prefix);
+    void _on_tab_delete(QChar prefix);
 
     // ---- Point editing (the logic lives in PointCommands)
     // Connects the Edit points entries (called once, after the menus are built).
@@ -434,6 +441,27 @@ public:
     // Text pass over the voice-note panel, when it exists.
     void _retranslate_voice_notes();
     void _controlla_click_audio();
+    // Recorder pack import; with a path the file dialog is skipped (recent files, drops).
+    void importa_da_vexa_recorder(const QString &path = {});
+    // Lays a voice-note list (ZIP or bare JSON) over the open track; a path skips the dialog.
+    void importa_note_audio(const QString &path = {});
+    void _ricevi_click_audio(const QVariant &answer);
+    std::optional<AudioMarkerRef> _trova_marcatore_audio(const QString &id);
+    void mostra_pannello_audio(const QString &id);
+    void _riproduci_audio_selezionato();
+    void _cambia_stato_audio(bool checked);
+    void _cambia_visibilita_audio(bool hide);
+    void _mostra_indicatori_audio(bool show);
+    // The WAV of the last playback (`_audio_temp_path`); empty before the first.
+    QString _audio_temp_path() const;
+    // Shows a core result's box through the dialog seam.
+    QMessageBox::StandardButton _show_box(const BoxMessage &box,
+                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    VoicePlayer *_voice_player = nullptr;
+    // The page the audio-click watch and the marker visibility talk to: the map bridge unless
+    // a test gives another.
+    MapPage *voice_map_page = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

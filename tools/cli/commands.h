@@ -15,6 +15,9 @@ int run_export_gpx(const QStringList &args);
 int run_gpx_to_roadbook(const QStringList &args);
 int run_roadbook_info(const QStringList &args);
 int run_pack(const QStringList &args);
+int run_recorder_info(const QStringList &args);
+int run_recorder_to_roadbook(const QStringList &args);
+int run_place_voice_notes(const QStringList &args);
 int run_pdf(const QStringList &args);
 
 // The application object: a GUI one on the offscreen platform for the commands that render
