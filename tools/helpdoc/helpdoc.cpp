@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cstdio>
@@ -52,6 +53,23 @@ void fitPictures(QTextDocument &doc, const QString &folder, qreal textWidth)
     }
 }
 
+// Tables get room around their text and a thin rule.
+void styleTables(QTextDocument &doc)
+{
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table) continue;
+        QTextTableFormat format = table->format();
+        format.setCellPadding(4);
+        format.setCellSpacing(0);
+        format.setBorder(0.5);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderCollapse(true);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        table->setFormat(format);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,6 +99,7 @@ int main(int argc, char **argv)
     const QRectF text(QPointF(), layout.paintRect(QPageLayout::Point).size() * (dpi / 72.0));
     doc.setPageSize(text.size());
     fitPictures(doc, folder, text.width() - 2 * doc.documentMargin());
+    styleTables(doc);
 
     QByteArray bytes;
     {
