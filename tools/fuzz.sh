@@ -11,7 +11,7 @@ shift || true
 jobs=${FUZZ_JOBS:-4}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_gpximport fuzz_roadbook fuzz_packdocument)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_gpximport fuzz_roadbook fuzz_packdocument fuzz_buttonsconfig)
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (scripts/setup.sh installs it)" >&2; exit 1; }
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
@@ -22,6 +22,7 @@ cmake --build "$dir" --parallel "${BUILD_JOBS:-6}" --target "${harnesses[@]}"
 seed() { # harness -> seed files
     case "$1" in
         fuzz_gpximport) ls tests/data/gpx/*.gpx tests/data/gpx/real/*.gpx ;;
+        fuzz_buttonsconfig) ls resources/toolbar_buttons.json ;;
         *) ls tests/data/roadbook/*.json tests/data/fuzz/*.json 2>/dev/null || true ;;
     esac
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "print/pdfcomposer.h"
+#include "recorder/audiomarkers.h"
+#include "sheet/buttonsconfig.h"
+#include "sheet/icontabs.h"
 #include "sheet/sheet.h"
+#include "track/boxmessage.h"
 #include "track/trackpoint.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -38,13 +44,17 @@ class QTimer;
 class QVBoxLayout;
 class QWebEngineView;
 
+#include "track/edithistory.h"
+
 namespace vexa {
 
+class CommandBar;
 class Dialogs;
 struct ImportedWaypoint;
 class FlowLayout;
 class MapPage;
 class PointCommands;
+class VoicePlayer;
 class MapBridge;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
@@ -180,19 +190,15 @@ public:
     QTimer *_sel_watch = nullptr;
     QTimer *_audio_click_watch = nullptr;
 
-    // ---- Icon tabs
-    struct TabEntry
-    {
-        QWidget *content = nullptr;
-        FlowLayout *flow = nullptr;
-        QChar prefix;
-    };
+    // ---- Icon tabs: the tiles and their files live in IconTabs, under the window's names
+    std::unique_ptr<IconTabs> icon_tabs = std::make_unique<IconTabs>(*sheet);
+    using TabEntry = IconTabs::TabEntry;
     QMap<QChar, int> _tabs_idx;
     QMap<int, QChar> _idx_to_tab_prefix;
-    QMap<QChar, TabEntry> _tab_map;
-    QSet<QChar> _tabs_loaded;
-    QMap<QChar, QAbstractButton *> _tab_selected;                     // prefix → selected tile
-    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> _tab_btn_info; // prefix → tile → record
+    QMap<QChar, TabEntry> &_tab_map = icon_tabs->_tab_map;
+    QSet<QChar> &_tabs_loaded = icon_tabs->_tabs_loaded;
+    QMap<QChar, QAbstractButton *> &_tab_selected = icon_tabs->_tab_selected; // prefix → selected tile
+    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> &_tab_btn_info = icon_tabs->_tab_btn_info;
 
     // ---- Command bar: command key → button (filled by the command bar)
     QMap<QString, QAbstractButton *> bar_buttons;
@@ -325,9 +331,21 @@ public:
     bool _sheet_event_filter(QObject *watched, QEvent *event);
     // Command bar (filled into buttons_row, then bar_buttons).
     void _make_toolbar_from_config(QHBoxLayout *row);
-    // Icon tabs.
+    // toolbar_buttons.json next to the program; empty when missing or unreadable.
+    ButtonsConfig _load_buttons_config() const;
+    // A path relative to the program's folder made whole; an absolute one unchanged.
+    QString _resolve_path(const QString &relative) const;
+    void _on_toolbar_click(const QString &key);
+    CommandBar *command_bar = nullptr;
+    // Icon tabs (the logic lives in IconTabs).
+    void _connect_icon_tabs();
     void _load_tab_icons(QChar prefix);
     void _init_tab_shortcuts(QChar prefix, QWidget *content);
+    void _on_tab_icon_click(QChar prefix, QAbstractButton *tile);
+    void _select_tab_icon(QChar prefix, QAbstractButton *tile);
+    void _on_tab_paste(QChar prefix);
+    void _on_tab_rename(QChar prefix);
+    void _on_tab_delete(QChar prefix);
 
     // ---- Point editing (the logic lives in PointCommands)
     // Connects the Edit points entries (called once, after the menus are built).
@@ -377,6 +395,45 @@ public:
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).
     void _connect_print();
+    // Create PDF: print dialog (page layout only), save dialog, composition with a progress
+    // box; every outcome is reported and the cursor and the action are restored.
+    void crea_pdf();
+    // Clears every selection so no highlight is printed; each step runs even if one fails.
+    void _deselect_all_for_print();
+    QImage _grab_header_image();
+    QImage _grab_title_image();
+    // The note row widgets in sheet order (spacer items skipped).
+    QList<QWidget *> _iter_note_widgets() const;
+    // Lays out and repaints the right panel and the note list before their pictures are taken.
+    void _prepare_sheet_for_print();
+    // The composition alone onto `path` (the editor's and vexa-cli's), without any dialog.
+    PdfOutcome _compose_pdf(const QString &path, const QPageLayout &layout, const PdfProgress &progress = {});
+    // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
+    // put in its place.
+    virtual std::unique_ptr<PrintSource> _print_source();
+
+    // ---- Undo and redo (the history of the track's and the notes' edits)
+    EditHistory *edit_history = nullptr;
+    QAction *act_undo = nullptr;
+    QAction *act_redo = nullptr;
+    // Builds the history and the two entries at the top of the Edit points menu.
+    void _connect_undo();
+    // Records the point commands' edits (called when the point commands are built).
+    void _connect_undo_to_points();
+    void _retranslate_undo();
+    void annulla();
+    void ripeti();
+    void _undo_end_typing();
+    void _on_undo_step(EditHistory::Refresh refresh, int focusIndex);
+    // The modified flag follows the stack: clear exactly at the last load, open or save.
+    void _undo_sync_flag();
+    // Brackets an edit of the track that is not a point command (thinning, inversion).
+    void _undo_begin(const QString &nameKey, bool wholeTrack);
+    void _undo_commit();
+    void _undo_cancel();
+    // A load or open replaced the track (from refresh_after_track_change); a save.
+    void _undo_track_replaced();
+    void _undo_saved();
 
     // ---- Voice notes
     // Connects the Import and View menu entries (called once, after the menus are built).
@@ -384,6 +441,27 @@ public:
     // Text pass over the voice-note panel, when it exists.
     void _retranslate_voice_notes();
     void _controlla_click_audio();
+    // Recorder pack import; with a path the file dialog is skipped (recent files, drops).
+    void importa_da_vexa_recorder(const QString &path = {});
+    // Lays a voice-note list (ZIP or bare JSON) over the open track; a path skips the dialog.
+    void importa_note_audio(const QString &path = {});
+    void _ricevi_click_audio(const QVariant &answer);
+    std::optional<AudioMarkerRef> _trova_marcatore_audio(const QString &id);
+    void mostra_pannello_audio(const QString &id);
+    void _riproduci_audio_selezionato();
+    void _cambia_stato_audio(bool checked);
+    void _cambia_visibilita_audio(bool hide);
+    void _mostra_indicatori_audio(bool show);
+    // The WAV of the last playback (`_audio_temp_path`); empty before the first.
+    QString _audio_temp_path() const;
+    // Shows a core result's box through the dialog seam.
+    QMessageBox::StandardButton _show_box(const BoxMessage &box,
+                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    VoicePlayer *_voice_player = nullptr;
+    // The page the audio-click watch and the marker visibility talk to: the map bridge unless
+    // a test gives another.
+    MapPage *voice_map_page = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

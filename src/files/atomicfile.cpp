@@ -67,11 +67,35 @@ void remove_stale_temporaries(const QString &path)
     }
 }
 
+// What device() hands out: writes go through the writer, so their failures are its own.
+class AtomicFileWriter::Device : public QIODevice
+{
+public:
+    explicit Device(AtomicFileWriter &w) : m_w(w) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override { return m_w.write(data, size) ? size : -1; }
+
+private:
+    AtomicFileWriter &m_w;
+};
+
 AtomicFileWriter::AtomicFileWriter(const QString &path) : m_path(path) {}
 
 AtomicFileWriter::~AtomicFileWriter()
 {
     if (m_fd >= 0) cancel();
+}
+
+QIODevice *AtomicFileWriter::device()
+{
+    if (!m_device) {
+        m_device = std::make_unique<Device>(*this);
+        m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    return m_device.get();
 }
 
 bool AtomicFileWriter::fail(const QString &reason)
@@ -87,7 +111,13 @@ QString AtomicFileWriter::errorText() const
     return QDir::toNativeSeparators(m_path) + QStringLiteral(": ") + m_reason;
 }
 
-bool AtomicFileWriter::open()
+std::optional<QString> AtomicFileWriter::open()
+{
+    if (!openTemporary()) return errorText();
+    return std::nullopt;
+}
+
+bool AtomicFileWriter::openTemporary()
 {
     ignore_file_size_signal();
     m_failed = false;
@@ -128,9 +158,16 @@ bool AtomicFileWriter::write(const char *data, qint64 size)
     return true;
 }
 
-bool AtomicFileWriter::commit()
+std::optional<QString> AtomicFileWriter::commit()
 {
-    if (m_failed || m_fd < 0) return false;
+    if (!commitTemporary()) return errorText();
+    return std::nullopt;
+}
+
+bool AtomicFileWriter::commitTemporary()
+{
+    if (m_failed) return false;
+    if (m_fd < 0) return fail(systemReason(EBADF));
     // A full disk may only show when the data reaches it.
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) return fail(systemReason(errno));
     const int fd = m_fd;
@@ -167,8 +204,9 @@ void AtomicFileWriter::cancel()
 std::optional<QString> write_file_atomically(const QString &path, const QByteArray &bytes)
 {
     AtomicFileWriter w(path);
-    if (w.open() && w.write(bytes) && w.commit()) return std::nullopt;
-    return w.errorText();
+    if (const auto err = w.open()) return err;
+    w.write(bytes);
+    return w.commit();
 }
 
 } // namespace vexa

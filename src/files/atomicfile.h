@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace vexa {
 
@@ -17,7 +20,10 @@ namespace vexa {
 // target. A symbolic link at `path` is replaced, never written through.
 std::optional<QString> write_file_atomically(const QString &path, const QByteArray &bytes);
 
-// The same, written piece by piece for output that is produced as it goes.
+// The streaming form, for writers that produce their output piece by piece (the PDF, the pack
+// ZIP): open(), write through write() or device(), then commit(). Until commit() the target is
+// untouched; dropping the writer or cancel() removes the temporary file and leaves no file
+// behind. Failure texts name the path and the system's reason, as above.
 class AtomicFileWriter
 {
 public:
@@ -26,10 +32,15 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
-    bool open();
+    // The failure text (no permission, no such folder), or nullopt when open.
+    std::optional<QString> open();
+    // A device writing into the temporary; a failed write there makes commit() fail.
+    QIODevice *device();
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
-    bool commit(); // flush to disk and rename over the target
+    // Flushes to disk and renames the complete file over the target; the failure text when any
+    // write, the flush or the rename failed (the temporary file is then removed).
+    std::optional<QString> commit();
     void cancel(); // remove the temporary; the target stays as it was
 
     const QString &path() const { return m_path; }
@@ -38,6 +49,9 @@ public:
     QString errorText() const;
 
 private:
+    class Device;
+    bool openTemporary();
+    bool commitTemporary();
     bool fail(const QString &reason);
 
     QString m_path;
@@ -45,6 +59,7 @@ private:
     QString m_reason;
     int m_fd = -1;
     bool m_failed = false;
+    std::unique_ptr<Device> m_device;
 };
 
 // Turns off the signal a file size limit sends, so a write over the limit fails with EFBIG

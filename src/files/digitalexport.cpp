@@ -137,7 +137,7 @@ std::optional<QString> copyFile(const QString &from, const QString &to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) return native(from) + QStringLiteral(": ") + source.errorString();
     AtomicFileWriter out(to);
-    if (!out.open()) return out.errorText();
+    if (const auto err = out.open()) return err;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -148,7 +148,7 @@ std::optional<QString> copyFile(const QString &from, const QString &to)
         if (total > JSON_MAX_BYTES) return native(from) + QStringLiteral(": file too large");
         if (!out.write(chunk.constData(), n)) return out.errorText();
     }
-    if (!out.commit()) return out.errorText();
+    if (const auto err = out.commit()) return err;
     return std::nullopt;
 }
 
@@ -213,7 +213,7 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     const std::string text = dump_json(doc);
     {
         AtomicFileWriter out(QDir(folder).filePath(QStringLiteral("vexa.json")));
-        if (!out.open() || !out.write(text.data(), static_cast<qint64>(text.size())) || !out.commit())
+        if (out.open() || !out.write(text.data(), static_cast<qint64>(text.size())) || out.commit())
             throw ExportError{out.errorText()};
     }
     // A short settle before the archive reads the folder back.

@@ -87,7 +87,7 @@ std::optional<QString> write_pack_archive(const QString &zipPath, const QString 
         failure = QString::fromUtf8(zip_error_strerror(zip_source_error(buffer)));
     } else {
         AtomicFileWriter out(zipPath);
-        bool written = out.open();
+        bool written = !out.open();
         QByteArray chunk(1 << 20, Qt::Uninitialized);
         for (zip_uint64_t done = 0; written && done < st.size;) {
             const zip_int64_t n =
@@ -102,7 +102,7 @@ std::optional<QString> write_pack_archive(const QString &zipPath, const QString 
             done += static_cast<zip_uint64_t>(n);
         }
         zip_source_close(buffer);
-        if (written) written = out.commit();
+        if (written) written = !out.commit();
         if (!written && !failure) failure = out.errorText();
     }
     zip_source_free(buffer);

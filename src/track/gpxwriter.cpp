@@ -89,7 +89,7 @@ QByteArray gpx_document(const Track &track, const QString &trackName)
 std::optional<BoxMessage> write_gpx_file(const QString &path, const Track &track, const QString &trackName)
 {
     AtomicFileWriter file(path);
-    if (file.open() && file.write(gpx_document(track, trackName)) && file.commit()) return std::nullopt;
+    if (!file.open() && file.write(gpx_document(track, trackName)) && !file.commit()) return std::nullopt;
     const QString reason = file.reason();
     return BoxMessage{BoxMessage::Icon::Critical, QStringLiteral("Salva traccia GPX"),
                       QStringLiteral("Impossibile salvare il file GPX:\n") + QDir::toNativeSeparators(path) +

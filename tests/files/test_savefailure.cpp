@@ -96,7 +96,7 @@ bool writeOld(const QString &path)
 int holdWrite(const char *path)
 {
     AtomicFileWriter w(QString::fromLocal8Bit(path));
-    if (!w.open() || !w.write(QByteArray(1 << 20, 'y'))) return 2;
+    if (w.open() || !w.write(QByteArray(1 << 20, 'y'))) return 2;
     std::printf("writing\n");
     std::fflush(stdout);
     ::sleep(60);
