@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,8 +47,11 @@ void ignore_file_size_signal()
 
 QString atomic_temp_path(const QString &path)
 {
+    // Process id, then a number of this process: two writes of one target never share a file.
+    static std::atomic<unsigned> serial{0};
     const QFileInfo info(path);
-    return info.dir().filePath(tempPrefix(path) + QString::number(static_cast<qint64>(::getpid())) + kSuffix);
+    return info.dir().filePath(tempPrefix(path) + QString::number(static_cast<qint64>(::getpid())) +
+                               QLatin1Char('-') + QString::number(++serial) + kSuffix);
 }
 
 void remove_stale_temporaries(const QString &path)
@@ -60,7 +64,7 @@ void remove_stale_temporaries(const QString &path)
         if (!name.startsWith(prefix) || !name.endsWith(kSuffix)) continue;
         const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - kSuffix.size());
         bool ok = false;
-        const qint64 pid = middle.toLongLong(&ok);
+        const qint64 pid = middle.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
         // A temporary of a live process is its write in progress.
         if (!ok || processAlive(pid)) continue;
         QFile::remove(dir.filePath(name));
@@ -126,10 +130,12 @@ bool AtomicFileWriter::openTemporary()
     const QFileInfo info(m_path);
     if (info.isDir() && !info.isSymLink()) return fail(systemReason(EISDIR));
     remove_stale_temporaries(m_path);
-    m_temp = atomic_temp_path(m_path);
-    const QByteArray temp = QFile::encodeName(m_temp);
-    ::unlink(temp.constData()); // our own, from an earlier write of this process that was cut short
-    m_fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A name taken already (a killed run that had this process id) moves on to the next number.
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = atomic_temp_path(m_path);
+        m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST) break;
+    }
     if (m_fd < 0) {
         const int err = errno;
         // The folder missing or not writable: the reason is the folder's, the path the target's.

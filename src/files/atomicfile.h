@@ -15,7 +15,7 @@ namespace vexa {
 // permission, a crash) leaves the previous file as it was. Returns the failure text, which
 // names the path and the system's reason, or nullopt on success.
 //
-// The temporary is ".<file name>.<process id>.vexa-tmp" beside the target; it is removed on
+// The temporary is ".<file name>.<process id>-<n>.vexa-tmp" beside the target; it is removed on
 // every failure, and one left by a killed run is removed by the next write of the same
 // target. A symbolic link at `path` is replaced, never written through.
 std::optional<QString> write_file_atomically(const QString &path, const QByteArray &bytes);
