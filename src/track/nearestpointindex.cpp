@@ -128,23 +128,30 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
     std::stable_sort(runs.begin(), runs.end(), [](const Run &x, const Run &y) { return x.key < y.key; });
 
     // Then the distinct positions of each cell, by their exact bits. A cell's points are few,
-    // or mostly repeats of the point before, so the lookup table stays small and in cache.
-    std::vector<int> posOf(static_cast<size_t>(n), -1);
-    std::vector<int> count;
+    // or mostly repeats of the point before, so the lookup table stays small and in cache, and
+    // the cell's index lists are filled in one local pass.
     std::vector<std::pair<int, int>> table; // (stamp, position) per slot
+    std::vector<std::pair<int, int>> cell;  // (position, point index) of the cell, index order
+    std::vector<int> count;                 // points of each position of the cell
     int stamp = 0;
+    m_pos.reserve(static_cast<size_t>(n));
+    m_indices.reserve(static_cast<size_t>(n));
+    m_posFirst.reserve(static_cast<size_t>(n) + 1);
     for (size_t r = 0; r < runs.size();) {
         size_t e = r;
         int cellPoints = 0;
         while (e < runs.size() && runs[e].key == runs[r].key)
             cellPoints += runs[e].end - runs[e].begin, ++e;
+        const int first = static_cast<int>(m_pos.size());
         m_keys.push_back(runs[r].key);
-        m_cellPos.push_back(static_cast<int>(m_pos.size()));
+        m_cellPos.push_back(first);
         std::size_t size = 8;
         while (size < 2 * static_cast<std::size_t>(cellPoints))
             size <<= 1;
         if (table.size() < size) table.assign(size, {0, 0});
         ++stamp;
+        cell.clear();
+        count.clear();
         int previous = -1;
         for (size_t k = r; k < e; ++k) {
             for (int i = runs[k].begin; i < runs[k].end; ++i) {
@@ -171,28 +178,27 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
                         count.push_back(0);
                     }
                 }
-                posOf[static_cast<size_t>(i)] = id;
-                ++count[static_cast<size_t>(id)];
+                cell.push_back({id, i});
+                ++count[static_cast<size_t>(id - first)];
                 previous = id;
             }
         }
+        // The cell's positions and their indices, ascending (runs of one key keep index order).
+        int offset = static_cast<int>(m_indices.size());
+        for (int &c : count) {
+            m_posFirst.push_back(offset);
+            const int here = c;
+            c = offset; // from now on: where the position's next index goes
+            offset += here;
+        }
+        m_indices.resize(static_cast<size_t>(offset));
+        for (const auto &[id, i] : cell)
+            m_indices[static_cast<size_t>(count[static_cast<size_t>(id - first)]++)] = i;
         r = e;
     }
     m_cellPos.push_back(static_cast<int>(m_pos.size()));
+    m_posFirst.push_back(static_cast<int>(m_indices.size()));
     std::vector<std::pair<int, int>>().swap(table);
-
-    // Each position's point indices, ascending.
-    const int m = static_cast<int>(m_pos.size());
-    m_posFirst.assign(static_cast<size_t>(m) + 1, 0);
-    for (int g = 0; g < m; ++g)
-        m_posFirst[static_cast<size_t>(g) + 1] =
-            m_posFirst[static_cast<size_t>(g)] + count[static_cast<size_t>(g)];
-    std::vector<int> fill(m_posFirst.begin(), m_posFirst.end() - 1);
-    m_indices.resize(static_cast<size_t>(m_posFirst.back()));
-    for (int i = 0; i < n; ++i) {
-        const int g = posOf[static_cast<size_t>(i)];
-        if (g >= 0) m_indices[static_cast<size_t>(fill[static_cast<size_t>(g)]++)] = i;
-    }
 
     m_cellOrder.resize(m_keys.size());
     for (size_t k = 0; k < m_keys.size(); ++k)
