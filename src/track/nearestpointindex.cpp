@@ -151,6 +151,7 @@ NearestPointIndex::NearestPointIndex(const GeoPosList &points, double cell_m)
         if (table.size() < size) table.assign(size, {0, 0});
         ++stamp;
         cell.clear();
+        cell.reserve(static_cast<size_t>(cellPoints));
         count.clear();
         int previous = -1;
         for (size_t k = r; k < e; ++k) {
