@@ -90,6 +90,12 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
 MainWindow::~MainWindow()
 {
     if (qApp) qApp->removeEventFilter(this);
+    // The undo stack announces its clearing when it is deleted with the children, after this
+    // body, when the window is no longer a MainWindow: nothing of it may reach the window then.
+    if (edit_history) {
+        QObject::disconnect(&edit_history->stack(), nullptr, this, nullptr);
+        edit_history->disconnect(this);
+    }
 }
 
 QString MainWindow::programDir() const

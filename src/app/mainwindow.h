@@ -162,6 +162,9 @@ public:
     QPointer<QWidget> _audio_panel;
     QVariant _audio_panel_id; // null: no marker shown
     bool _audio_poll_busy = false;
+    // Gone once the window's own destructor has run: the page answers pending scripts while its
+    // view is deleted, when the window is no longer a MainWindow.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     QMediaPlayer *_audio_player = nullptr;
     QAudioOutput *_audio_output = nullptr;
     QSoundEffect *_audio_effect = nullptr;

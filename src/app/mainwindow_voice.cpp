@@ -47,9 +47,8 @@ void MainWindow::_controlla_click_audio()
     MapPage *page = voice_map_page ? voice_map_page : static_cast<MapPage *>(_map_bridge);
     if (_audio_poll_busy || !page) return;
     _audio_poll_busy = true;
-    QPointer<MainWindow> self(this);
-    page->run(TAKE_AUDIO_CLICK, [self](const QVariant &answer) {
-        if (self) self->_ricevi_click_audio(answer);
+    page->run(TAKE_AUDIO_CLICK, [this, alive = std::weak_ptr<int>(_alive)](const QVariant &answer) {
+        if (!alive.expired()) _ricevi_click_audio(answer);
     });
 }
 
