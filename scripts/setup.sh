@@ -41,4 +41,11 @@ fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+# One compiler process per 1.5 GB of free memory, at most one per core: the test sources that
+# include the web engine take over 600 MB each, and a machine without swap must not run out.
+jobs=$(nproc)
+avail_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+mem_jobs=$(( avail_kb / 1572864 ))
+[ "$mem_jobs" -lt 1 ] && mem_jobs=1
+[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+cmake --build "$BUILD_DIR" --parallel "${VEXA_BUILD_JOBS:-$jobs}"

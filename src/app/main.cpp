@@ -1,5 +1,6 @@
-#include "common/appsettings.h"
 #include "app/mainwindow.h"
+#include "common/appsettings.h"
+#include "map/webengineflags.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before the web engine starts: it reads its flags once.
+    vexa::ignore_gpu_blocklist();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(vexa::SETTINGS_ORGANIZATION);
     QCoreApplication::setApplicationName(vexa::SETTINGS_APPLICATION);

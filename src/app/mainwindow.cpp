@@ -131,6 +131,10 @@ void MainWindow::_build_menus()
     act_map_outdoor = menu_map->addAction(QString());
     act_map_outdoor->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
     act_map_outdoor->setShortcutContext(Qt::ApplicationShortcut);
+    menu_map->addSeparator();
+    act_fit_track = menu_map->addAction(QString());
+    act_fit_track->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+    act_fit_track->setShortcutContext(Qt::ApplicationShortcut);
 
     menu_track = bar->addMenu(QString());
     act_load_gpx = menu_track->addAction(QString());

@@ -46,6 +46,7 @@ class FlowLayout;
 class MapPage;
 class PointCommands;
 class MapBridge;
+struct GpxImportResult;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
 enum class RefreshKind
@@ -214,6 +215,7 @@ public:
     QAction *act_mapbox_token = nullptr;
     QAction *act_toggle_etichetta = nullptr;
     QAction *act_map_outdoor = nullptr;
+    QAction *act_fit_track = nullptr;
     QAction *act_load_gpx = nullptr;
     QAction *act_riduci_punti_rdp = nullptr;
     QAction *act_inverti_gpx = nullptr;
@@ -304,6 +306,11 @@ public:
     void configura_token_mapbox();
     void toggle_etichetta(bool checked);
     void mappa_outdoor();
+    // Fits the whole track in the map view with a margin (Map menu).
+    void adatta_alla_traccia();
+    // Reads and checks a GPX file on a worker thread while the window repaints and shows a
+    // busy indication; the user's input waits meanwhile.
+    GpxImportResult _import_gpx_in_background(const QString &path);
 
     // ---- Sheet
     void _connect_sheet();

@@ -76,6 +76,7 @@ void MainWindow::retranslate_ui()
     setActionText(act_mapbox_token, "action.mapbox_token");
     setActionText(act_toggle_etichetta, "action.labels");
     setActionText(act_map_outdoor, "action.map_outdoor");
+    setActionText(act_fit_track, "action.fit_track");
     setActionText(act_exit, "menu.exit");
     setMenuText(menu_help, "menu.help");
     // The help entries name their guide's language, so they read the same in every language.

@@ -58,7 +58,7 @@ void MainWindow::carica_gpx()
 
     // The whole file is read and checked before anything is replaced: every refusal leaves the
     // previous track, the views and the voice notes as they were.
-    GpxImportResult r = import_gpx_file(path);
+    GpxImportResult r = _import_gpx_in_background(path);
     if (!r.ok) {
         dialogs().message(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text);
         return;
