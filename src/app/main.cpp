@@ -1,5 +1,5 @@
-#include "app/mainwindow.h"
 #include "common/appsettings.h"
+#include "app/mainwindow.h"
 #include "map/webengineflags.h"
 
 #include <QApplication>

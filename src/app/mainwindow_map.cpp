@@ -1,8 +1,8 @@
 // The map side of the main window: the page load at start-up, the Map menu and the calls
 // the rest of the window makes to the page. The logic lives in MapBridge and MapTokenDialog.
-#include "app/mainwindow.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
+#include "app/mainwindow.h"
 #include "map/mapbridge.h"
 #include "map/maptokendialog.h"
 
