@@ -96,7 +96,8 @@ Track makeTrack(int n)
     return t;
 }
 
-const QString IDLE_AFTER = QStringLiteral("window.__idle=false;map.once('idle',function(){window.__idle=true;})");
+const QString IDLE_AFTER =
+    QStringLiteral("window.__idle=false;map.once('idle',function(){window.__idle=true;})");
 
 bool runSize(int n)
 {
