@@ -3,6 +3,7 @@
 
 #include "common/appsettings.h"
 #include "common/catalogue.h"
+#include "map/mapbridge.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,6 +53,7 @@ void MainWindow::set_language(const QString &code)
     QSettings s(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     s.setValue(setting::LANG, code);
     retranslate_ui();
+    if (_map_bridge) _map_bridge->retranslate();
 }
 
 void MainWindow::retranslate_ui()

@@ -137,11 +137,17 @@ void MapBridge::checkMapProblem()
         self->m_problem = problem;
         if (problem.isEmpty()) return;
         // Never a silently blank map: the map area says why and what to do.
-        const QString text = t(problem == QLatin1String("webgl") ? QStringLiteral("map.no_webgl")
-                                                                 : QStringLiteral("map.no_library"));
-        self->call(QStringLiteral("showMapMessage"), QJsonArray{text});
+        self->retranslate();
         Q_EMIT self->mapUnavailable(problem);
     });
+}
+
+void MapBridge::retranslate()
+{
+    if (m_problem.isEmpty()) return;
+    const QString text = t(m_problem == QLatin1String("webgl") ? QStringLiteral("map.no_webgl")
+                                                               : QStringLiteral("map.no_library"));
+    call(QStringLiteral("showMapMessage"), QJsonArray{text});
 }
 
 void MapBridge::onRenderProcessTerminated(int status, int exitCode)

@@ -79,6 +79,8 @@ public:
     void setTrackResender(std::function<void()> resend) { m_resend = std::move(resend); }
     // Why the page shows no map ("webgl", "library"), empty while it shows one.
     QString mapProblem() const { return m_problem; }
+    // Shows the map area's message again in the current language (after a language switch).
+    void retranslate();
     // The last selection the page reported (read by selectedIndex and the retried read).
     std::optional<int> lastSelection() const { return m_lastSelection; }
     // Run first by every send; the correction owner ends a correction in progress here.

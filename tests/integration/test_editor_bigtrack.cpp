@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -103,7 +104,21 @@ private Q_SLOTS:
         QVERIFY(gen::writeGpx(gen::generate(spec), gpx));
         QString why;
         QVERIFY2(m_f.start(&why), qPrintable(why));
+        // The file is read off the GUI thread: the event loop keeps running and a busy
+        // indication shows while it lasts.
+        int ticks = 0;
+        bool busyShown = false;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
+            for (QProgressDialog *p : w().findChildren<QProgressDialog *>())
+                busyShown = busyShown || p->isVisible();
+        });
+        tick.start(20);
         QVERIFY2(m_f.loadGpx(gpx, &why), qPrintable(why));
+        tick.stop();
+        QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+        QVERIFY(busyShown);
         QFile::remove(gpx);
         QCOMPARE(int(track().size()), POINTS);
         QVERIFY(w()._note_idx_by_num.size() > 100);

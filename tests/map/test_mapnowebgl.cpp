@@ -45,6 +45,13 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("block"));
         QVERIFY(f.js(QStringLiteral("map === null")).toBool());
+        // A language switch shows it in the new language.
+        Catalogue::instance().setLang(QStringLiteral("es"));
+        f.bridge->retranslate();
+        QTRY_COMPARE(f.js(QStringLiteral("document.getElementById('map-message').textContent")).toString(),
+                     t(QStringLiteral("map.no_webgl")));
+        QVERIFY(t(QStringLiteral("map.no_webgl")) != shown);
+        Catalogue::instance().setLang(lang);
 
         // The track still goes in and reads back whole.
         Track track;
