@@ -10,7 +10,7 @@ APT_PACKAGES=(
   qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libqt6svg6
   libqt6opengl6-dev libgl-dev
   libzip-dev zipcmp zipmerge ziptool
-  nlohmann-json3-dev libexpat1-dev
+  nlohmann-json3-dev libexpat1-dev libpugixml-dev
   libbenchmark-dev googletest
   ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
   poppler-utils xvfb xauth

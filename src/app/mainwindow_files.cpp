@@ -68,6 +68,7 @@ MainWindow::SaveOutcome MainWindow::salva_roadbook()
     }
     last_roadbook_path = path;
     file_modificato_flag = false;
+    _undo_saved();
     show_status(r.status, 2000);
     return SaveOutcome::Saved;
 }
