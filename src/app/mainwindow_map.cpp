@@ -34,6 +34,8 @@ void MainWindow::_load_map_page()
     // window resends what it shows.
     _map_bridge->setTrackResender([this] { invia_traccia_a_mappa(); });
     connect(_map_bridge, &MapBridge::rendererRestarted, this, [this](bool restored) {
+        // The new page starts with labels on; the menu's state applies again.
+        if (restored && act_toggle_etichetta) toggle_etichetta(act_toggle_etichetta->isChecked());
         show_status(
             t(restored ? QStringLiteral("map.renderer_restarted") : QStringLiteral("map.renderer_lost")));
     });
