@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -127,6 +128,9 @@ private Q_SLOTS:
     // "Fit to track" shows the whole track; then a close-up draws the plain points near the view.
     void fitAndCloseUp()
     {
+        QCOMPARE(w().act_fit_track->text(), t(QStringLiteral("action.fit_track")));
+        QCOMPARE(w().act_fit_track->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
+        QVERIFY(w().menu_map->actions().contains(w().act_fit_track));
         w().act_fit_track->trigger();
         QVERIFY(m_f.waitIdle(30000));
         double w0 = 1e9, e0 = -1e9, s0 = 1e9, n0 = -1e9;
