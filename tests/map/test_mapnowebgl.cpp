@@ -6,6 +6,7 @@
 #include "common/catalogue.h"
 #include "map/trackpayload.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineSettings>
@@ -45,6 +46,13 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("block"));
         QVERIFY(f.js(QStringLiteral("map === null")).toBool());
+        if (lang == QLatin1String("en")) {
+            const QString dir =
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+            QDir().mkpath(dir);
+            QTest::qWait(200);
+            QVERIFY(f.view.grab().save(QDir(dir).filePath(QStringLiteral("map_no_webgl.png"))));
+        }
         // A language switch shows it in the new language.
         Catalogue::instance().setLang(QStringLiteral("es"));
         f.bridge->retranslate();
