@@ -11,5 +11,6 @@ int run_export_gpx(const QStringList &args);
 int run_gpx_to_roadbook(const QStringList &args);
 int run_roadbook_info(const QStringList &args);
 int run_pack(const QStringList &args);
+int run_openrally(const QStringList &args);
 
 } // namespace vexa::cli

@@ -47,6 +47,12 @@ const Command COMMANDS[] = {
      "Builds the digital export pack of the saved roadbook IN.json (regenerating an\n"
      "existing Vexa_Reader_pack folder beside OUT.zip) and prints the report lines.",
      vexa::cli::run_pack},
+    {"openrally", "IN.json -o OUT.gpx [--lang it|es|en]",
+     "Writes the saved roadbook IN.json as an OpenRally GPX v1.0.3 file, byte for byte\n"
+     "as the editor's Export OpenRally GPX does after opening it: the whole track, and\n"
+     "one waypoint per note with its distance, CAP, tulip picture, caption and danger\n"
+     "level. \".gpx\" is appended to OUT when it lacks that extension.",
+     vexa::cli::run_openrally},
 };
 
 void printHelp()
