@@ -65,6 +65,10 @@ TulipState tulipState(const Track &track, int idx)
 QString tulipDataUri(const TulipPainter &painter, const TulipState &state)
 {
     QImage image(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H, QImage::Format_ARGB32_Premultiplied);
+    // The resolution stored in the PNG otherwise follows the screen (none in vexa-cli), and the
+    // editor and the command line must write the same bytes.
+    image.setDotsPerMeterX(3780); // 96 dpi
+    image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     {
         QPainter p(&image);
