@@ -99,6 +99,9 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
 MainWindow::~MainWindow()
 {
     if (qApp) qApp->removeEventFilter(this);
+    // Its callbacks reach members that go before the window's children do.
+    delete _input_filter;
+    _input_filter = nullptr;
 }
 
 QString MainWindow::programDir() const

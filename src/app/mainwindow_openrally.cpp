@@ -43,8 +43,9 @@ void MainWindow::esporta_openrally()
                           t(QStringLiteral("openrally.failed"), {{QStringLiteral("error"), *err}}));
         return;
     }
-    show_status(t(QStringLiteral("openrally.done"), {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}),
-                5000);
+    show_status(
+        t(QStringLiteral("openrally.done"), {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}),
+        5000);
 }
 
 } // namespace vexa

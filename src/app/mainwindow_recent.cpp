@@ -48,7 +48,9 @@ void MainWindow::_rebuild_recent_menu()
         const RecentFile entry = list.at(i);
         // "&1 name — folder": the number is the entry's key, the folder tells equal names apart.
         const QFileInfo info(entry.path);
-        const auto escaped = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+        const auto escaped = [](QString text) {
+            return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        };
         const QString text = QLatin1Char('&') + QString::number(i + 1) + QLatin1Char(' ') +
                              escaped(info.fileName()) + QStringLiteral(" — ") +
                              escaped(QDir::toNativeSeparators(info.absolutePath()));
@@ -76,8 +78,9 @@ void MainWindow::_open_recent(const QString &path, FileKind kind)
     if (!QFileInfo(path).isFile()) {
         recent_files->remove(path);
         _rebuild_recent_menu();
-        show_status(t(QStringLiteral("recent.missing"), {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}),
-                    5000);
+        show_status(
+            t(QStringLiteral("recent.missing"), {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}),
+            5000);
         return;
     }
     _open_path(path, kind);
@@ -101,8 +104,9 @@ void MainWindow::_open_path(const QString &path, FileKind kind)
 void MainWindow::_open_recorder_pack_path(const QString &path)
 {
     // The recorder pack import takes its path here once it accepts one.
-    show_status(t(QStringLiteral("drop.recorder_pending"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
-                5000);
+    show_status(
+        t(QStringLiteral("drop.recorder_pending"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
+        5000);
 }
 
 void MainWindow::_open_dropped(const QStringList &paths)
@@ -112,15 +116,17 @@ void MainWindow::_open_dropped(const QStringList &paths)
         const auto kind = file_kind_for(path);
         if (!kind || !QFileInfo(path).isFile()) continue;
         if (paths.size() > 1)
-            show_status(t(QStringLiteral("drop.first_only"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
-                        5000);
+            show_status(
+                t(QStringLiteral("drop.first_only"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
+                5000);
         // After the drop has returned to the drag source: the import may show boxes.
         QTimer::singleShot(0, this, [this, path, k = *kind] { _open_path(path, k); });
         return;
     }
-    show_status(t(QStringLiteral("drop.unsupported"),
-                  {{QStringLiteral("name"), paths.isEmpty() ? QString() : QFileInfo(paths.first()).fileName()}}),
-                5000);
+    show_status(
+        t(QStringLiteral("drop.unsupported"),
+          {{QStringLiteral("name"), paths.isEmpty() ? QString() : QFileInfo(paths.first()).fileName()}}),
+        5000);
 }
 
 } // namespace vexa

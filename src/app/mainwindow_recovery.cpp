@@ -44,8 +44,8 @@ QString snapshotTimeText(const QDateTime &time)
 
 void MainWindow::_start_recovery()
 {
-    recovery = std::make_unique<RecoveryStore>(m_options.recoveryDir.isEmpty() ? RecoveryStore::default_folder()
-                                                                                : m_options.recoveryDir);
+    recovery = std::make_unique<RecoveryStore>(
+        m_options.recoveryDir.isEmpty() ? RecoveryStore::default_folder() : m_options.recoveryDir);
     if (const auto err = recovery->open()) std::fprintf(stderr, "recovery: %s\n", qPrintable(*err));
     autosave_clock = std::make_unique<AutosaveClock>(std::max(0, m_options.autosaveIdleMs));
 
@@ -121,7 +121,7 @@ bool MainWindow::offer_recovery()
         const int chosen = dialogs().custom(
             this, QMessageBox::Question, t(QStringLiteral("recovery.title")),
             t(QStringLiteral("recovery.text"), {{QStringLiteral("time"), snapshotTimeText(c.info.time)},
-                                                 {QStringLiteral("name"), c.info.source_name}}),
+                                                {QStringLiteral("name"), c.info.source_name}}),
             {{t(QStringLiteral("recovery.restore")), QMessageBox::AcceptRole},
              {t(QStringLiteral("recovery.discard")), QMessageBox::DestructiveRole}},
             0);
@@ -144,8 +144,9 @@ bool MainWindow::_restore_snapshot(const RecoveryCandidate &c)
     OpenedRoadbook r;
     if (bytes) r = read_roadbook(*bytes, c.snapshot_path, IconLibrary(programDir()));
     if (!bytes || r.outcome != OpenedRoadbook::Outcome::Opened) {
-        dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("recovery.title")),
-                          t(QStringLiteral("recovery.unreadable"), {{QStringLiteral("path"), c.snapshot_path}}));
+        dialogs().message(
+            this, QMessageBox::Warning, t(QStringLiteral("recovery.title")),
+            t(QStringLiteral("recovery.unreadable"), {{QStringLiteral("path"), c.snapshot_path}}));
         return false;
     }
 
@@ -161,8 +162,10 @@ bool MainWindow::_restore_snapshot(const RecoveryCandidate &c)
     // The user's own document stays where it was; the next save proposes it.
     last_roadbook_path = c.info.roadbook_path;
     // The document's own title member: the reader's fallback would name the snapshot file.
-    if (title_edit) title_edit->setText(r.title == QFileInfo(c.snapshot_path).completeBaseName() ? QString() : r.title);
-    if (roadbook_caricato && title_edit) setWindowTitle(QStringLiteral("Vexa Editor — ") + title_edit->text());
+    if (title_edit)
+        title_edit->setText(r.title == QFileInfo(c.snapshot_path).completeBaseName() ? QString() : r.title);
+    if (roadbook_caricato && title_edit)
+        setWindowTitle(QStringLiteral("Vexa Editor — ") + title_edit->text());
     if (const auto logo = choose_logo(r.logo_path, default_logo_path)) _set_logo_from_path(logo->path);
 
     refresh_after_track_change(RefreshKind::Load);
@@ -172,8 +175,9 @@ bool MainWindow::_restore_snapshot(const RecoveryCandidate &c)
     if (const auto err = recovery->write(*bytes, c.info))
         show_status(t(QStringLiteral("recovery.write_failed"), {{QStringLiteral("error"), *err}}), 10000);
     recovery->discard(c);
-    show_status(t(QStringLiteral("recovery.restored"), {{QStringLiteral("time"), snapshotTimeText(c.info.time)}}),
-                5000);
+    show_status(
+        t(QStringLiteral("recovery.restored"), {{QStringLiteral("time"), snapshotTimeText(c.info.time)}}),
+        5000);
     return true;
 }
 

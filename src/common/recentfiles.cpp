@@ -85,9 +85,9 @@ void RecentFiles::add(const QString &path, FileKind kind)
     if (path.isEmpty()) return;
     const QString p = normalised(path);
     QList<RecentFile> list = entries();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const RecentFile &e) { return samePath(e.path, p); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const RecentFile &e) { return samePath(e.path, p); }),
+        list.end());
     list.prepend({p, kind});
     while (list.size() > MAX_ENTRIES)
         list.removeLast();
@@ -99,9 +99,9 @@ void RecentFiles::remove(const QString &path)
     const QString p = normalised(path);
     QList<RecentFile> list = entries();
     const auto before = list.size();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const RecentFile &e) { return samePath(e.path, p); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const RecentFile &e) { return samePath(e.path, p); }),
+        list.end());
     if (list.size() != before) store(list);
 }
 

@@ -11,8 +11,7 @@ ToolkitTranslations::ToolkitTranslations() = default;
 
 ToolkitTranslations::~ToolkitTranslations()
 {
-    if (m_translator && QCoreApplication::instance())
-        QCoreApplication::removeTranslator(m_translator.get());
+    if (m_translator && QCoreApplication::instance()) QCoreApplication::removeTranslator(m_translator.get());
 }
 
 QStringList ToolkitTranslations::searchFolders()

@@ -51,8 +51,10 @@ TulipState tulipState(const Track &track, int idx)
     s.style_in = road_style_for(p.road_type_in, fallback);
     s.style_out = road_style_for(p.road_type_out, fallback);
     const NoteContent &note = p.noteView();
-    if (note.bivio_form == BivioForm::List || (note.bivio_form == BivioForm::Single && !note.bivio.isEmpty())) {
-        s.bivi_lista = note.bivio_form == BivioForm::Single ? QList<Junction>{note.bivio.first()} : note.bivio;
+    if (note.bivio_form == BivioForm::List ||
+        (note.bivio_form == BivioForm::Single && !note.bivio.isEmpty())) {
+        s.bivi_lista =
+            note.bivio_form == BivioForm::Single ? QList<Junction>{note.bivio.first()} : note.bivio;
         if (!s.bivi_lista->isEmpty()) {
             s.bivio = s.bivi_lista->last();
             s.bivio_pos = int(s.bivi_lista->size()) - 1;
@@ -123,7 +125,7 @@ std::optional<int> danger_level(const QList<IconRecord> &icons)
 {
     std::optional<int> level;
     for (const IconRecord &icon : icons) {
-        const QString name = TulipPainter::base_name(!icon.name.isEmpty() ? icon.name
+        const QString name = TulipPainter::base_name(!icon.name.isEmpty()   ? icon.name
                                                      : !icon.file.isEmpty() ? icon.file
                                                                             : icon.path);
         const auto it = danger_icon_levels().constFind(name.toLower());
@@ -170,7 +172,8 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
         w.writeTextElement(OPENRALLY_NS, QStringLiteral("distance"), fixed_text(m.km_prog, 2));
         if (const auto cap = capDegrees(track, idx))
             w.writeTextElement(OPENRALLY_NS, QStringLiteral("cap"), QString::number(*cap));
-        w.writeTextElement(OPENRALLY_NS, QStringLiteral("tulip"), tulipDataUri(painter, tulipState(track, idx)));
+        w.writeTextElement(OPENRALLY_NS, QStringLiteral("tulip"),
+                           tulipDataUri(painter, tulipState(track, idx)));
         w.writeTextElement(OPENRALLY_NS, QStringLiteral("notes"),
                            one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, true));
         if (const auto level = danger_level(noteIcons(note)))

@@ -14,7 +14,8 @@
 // same bytes.
 namespace vexa {
 
-inline const QString OPENRALLY_NS = QStringLiteral("http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.3");
+inline const QString OPENRALLY_NS =
+    QStringLiteral("http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.3");
 inline const QString GPX_NS = QStringLiteral("http://www.topografix.com/GPX/1/1");
 
 // Size of the tulip picture: that of the sheet's tulip canvas, so junction points and icon

@@ -134,7 +134,8 @@ std::optional<QString> RecoveryStore::open()
 {
     if (m_open) return std::nullopt;
     if (!QDir().mkpath(m_folder)) return m_folder + QStringLiteral(": cannot create the folder");
-    if (const auto err = write_lock(m_session, false)) return path(m_session, ".lock") + QStringLiteral(": ") + *err;
+    if (const auto err = write_lock(m_session, false))
+        return path(m_session, ".lock") + QStringLiteral(": ") + *err;
     liveSessions().insert(m_session);
     m_open = true;
     return std::nullopt;
@@ -224,7 +225,8 @@ QList<RecoveryCandidate> RecoveryStore::claim_orphans()
         QFile infoFile(path(session, ".info"));
         if (infoFile.open(QIODevice::ReadOnly)) {
             const QJsonObject o = QJsonDocument::fromJson(infoFile.readAll()).object();
-            c.info.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+            c.info.time =
+                QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
             c.info.source_name = o.value(QStringLiteral("source_name")).toString();
             c.info.roadbook_path = o.value(QStringLiteral("roadbook_path")).toString();
             c.info.roadbook_loaded = o.value(QStringLiteral("roadbook_loaded")).toBool();
@@ -239,8 +241,9 @@ QList<RecoveryCandidate> RecoveryStore::claim_orphans()
         if (!QFileInfo::exists(path(session, ".json")) && !lock_is_live(dir.filePath(name)))
             QFile::remove(dir.filePath(name));
     }
-    std::sort(found.begin(), found.end(),
-              [](const RecoveryCandidate &a, const RecoveryCandidate &b) { return a.info.time > b.info.time; });
+    std::sort(found.begin(), found.end(), [](const RecoveryCandidate &a, const RecoveryCandidate &b) {
+        return a.info.time > b.info.time;
+    });
     return found;
 }
 

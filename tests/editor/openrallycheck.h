@@ -50,7 +50,8 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
             path << (ns == OPENRALLY_NS ? QStringLiteral("or:") : QString()) + name;
             if (path.size() == 1) {
                 sawRoot = name == QLatin1String("gpx") && ns == GPX_NS;
-                if (r.attributes().value(QStringLiteral("version")) != QLatin1String("1.1")) problem("gpx version");
+                if (r.attributes().value(QStringLiteral("version")) != QLatin1String("1.1"))
+                    problem("gpx version");
                 for (const auto &d : r.namespaceDeclarations())
                     declaresNs |= d.namespaceUri() == OPENRALLY_NS;
                 continue;
@@ -66,7 +67,8 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                 bool okLat = false, okLon = false;
                 wpt.lat = r.attributes().value(QStringLiteral("lat")).toDouble(&okLat);
                 wpt.lon = r.attributes().value(QStringLiteral("lon")).toDouble(&okLon);
-                if (!okLat || !okLon || std::abs(wpt.lat) > 90 || std::abs(wpt.lon) > 180) problem("wpt position");
+                if (!okLat || !okLon || std::abs(wpt.lat) > 90 || std::abs(wpt.lon) > 180)
+                    problem("wpt position");
             } else if (joined == QLatin1String("gpx/trk")) {
                 sawTrk = true;
             } else if (joined == QLatin1String("gpx/trk/trkseg/trkpt")) {
@@ -80,19 +82,26 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                 const QString at = path.join(QLatin1Char('/'));
                 const QString el = name;
                 if (at == QLatin1String("gpx/metadata/extensions")) {
-                    if (el == QLatin1String("units")) f.units = text;
-                    else if (el == QLatin1String("distance")) f.distance = text;
-                    else problem("unknown metadata extension " + el);
+                    if (el == QLatin1String("units"))
+                        f.units = text;
+                    else if (el == QLatin1String("distance"))
+                        f.distance = text;
+                    else
+                        problem("unknown metadata extension " + el);
                 } else if (at == QLatin1String("gpx/wpt/extensions")) {
-                    if (el == QLatin1String("distance")) wpt.distance = text;
-                    else if (el == QLatin1String("cap")) wpt.cap = text;
-                    else if (el == QLatin1String("notes")) wpt.notes = text;
-                    else if (el == QLatin1String("danger")) wpt.danger = text;
+                    if (el == QLatin1String("distance"))
+                        wpt.distance = text;
+                    else if (el == QLatin1String("cap"))
+                        wpt.cap = text;
+                    else if (el == QLatin1String("notes"))
+                        wpt.notes = text;
+                    else if (el == QLatin1String("danger"))
+                        wpt.danger = text;
                     else if (el == QLatin1String("tulip")) {
                         const QString prefix = QStringLiteral("data:image/png;base64,");
                         if (!text.startsWith(prefix)) problem("tulip is no PNG data address");
-                        const QByteArray png = QByteArray::fromBase64(text.mid(prefix.size()).toLatin1(),
-                                                                      QByteArray::AbortOnBase64DecodingErrors);
+                        const QByteArray png = QByteArray::fromBase64(
+                            text.mid(prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                         if (!png.startsWith("\x89PNG\r\n\x1a\n")) problem("tulip does not decode to PNG");
                         wpt.tulip = QImage::fromData(png, "PNG");
                         if (wpt.tulip.isNull()) problem("tulip PNG unreadable");
@@ -111,10 +120,14 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
             }
         } else if (r.isEndElement()) {
             if (path.join(QLatin1Char('/')) == QLatin1String("gpx/wpt")) {
-                if (wpt.distance.isEmpty()) problem("wpt without distance");
-                else if (!isDecimal(wpt.distance, 0, 1e6)) problem("wpt distance " + wpt.distance);
-                else if (wpt.distance.toDouble() < lastDistance) problem("wpt distance goes back");
-                else lastDistance = wpt.distance.toDouble();
+                if (wpt.distance.isEmpty())
+                    problem("wpt without distance");
+                else if (!isDecimal(wpt.distance, 0, 1e6))
+                    problem("wpt distance " + wpt.distance);
+                else if (wpt.distance.toDouble() < lastDistance)
+                    problem("wpt distance goes back");
+                else
+                    lastDistance = wpt.distance.toDouble();
                 if (wpt.tulip.isNull()) problem("wpt without tulip");
                 if (!wpt.cap.isEmpty() && !isDecimal(wpt.cap, 0, 360)) problem("cap " + wpt.cap);
                 if (!wpt.danger.isEmpty() && !(wpt.danger == "1" || wpt.danger == "2" || wpt.danger == "3"))

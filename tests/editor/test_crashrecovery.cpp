@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "testmain.h"
 #include "../app/windowfixture.h"
+#include "testmain.h"
 
 #include "files/recoverysnapshot.h"
 #include "files/roadbookwriter.h"
@@ -145,9 +145,9 @@ private Q_SLOTS:
             QLocale::c().toString(QFileInfo(snapshotPath).lastModified(), QStringLiteral("yyyy-MM-dd HH:mm"));
         QVERIFY2(d.last().text.contains(time), qPrintable(d.last().text + " / " + time));
         QVERIFY(d.last().text.contains(QStringLiteral("(giro)")));
-        QVERIFY(w.file_modificato_flag);                    // still unsaved work
+        QVERIFY(w.file_modificato_flag); // still unsaved work
         QCOMPARE(w.title_edit->text(), QStringLiteral("giro"));
-        QVERIFY(!QFileInfo::exists(snapshotPath));          // taken over by this window
+        QVERIFY(!QFileInfo::exists(snapshotPath)); // taken over by this window
         QCOMPARE(snapshots(folder).size(), 1);
 
         // Saving writes exactly the document the killed editor held.

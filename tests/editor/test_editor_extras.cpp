@@ -1,10 +1,10 @@
 #include <QApplication>
 
+#include "../app/windowfixture.h"
 #include "clirun.h"
 #include "editorfixtures.h"
 #include "openrallycheck.h"
 #include "testmain.h"
-#include "../app/windowfixture.h"
 
 #include "common/paths.h"
 #include "common/recentfiles.h"
@@ -115,10 +115,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectTitle"); // the title line after the import
         QTest::addColumn<int>("points");
         QTest::addColumn<QString>("expectStatus");
-        QTest::newRow("gpx") << "giro.gpx" << "giro" << 3 << "";
-        QTest::newRow("roadbook") << "etna.json" << "Giro dell'Etna 24" << 4 << "";
-        QTest::newRow("recorder pack") << "day1.zip" << "" << 0 << "Import from Vexa Recorder: day1.zip";
-        QTest::newRow("other file") << "notes.txt" << "" << 0
+        QTest::newRow("gpx") << "giro.gpx"
+                             << "giro" << 3 << "";
+        QTest::newRow("roadbook") << "etna.json"
+                                  << "Giro dell'Etna 24" << 4 << "";
+        QTest::newRow("recorder pack") << "day1.zip"
+                                       << "" << 0 << "Import from Vexa Recorder: day1.zip";
+        QTest::newRow("other file") << "notes.txt"
+                                    << "" << 0
                                     << "Unsupported file: notes.txt. Drop a GPX file, a roadbook JSON or a "
                                        "Vexa Recorder archive (ZIP).";
     }
@@ -268,8 +272,8 @@ private Q_SLOTS:
         // Icons in the user icon folder, which both the editor and vexa-cli search.
         const Track track = richTrack(user_icons_dir());
         const QString doc = m_dir.filePath(QStringLiteral("rally.json"));
-        const SaveResult saved = save_roadbook_file(doc, track, {QStringLiteral("Rally & co"), {}},
-                                                    IconLibrary(resourceDir()));
+        const SaveResult saved =
+            save_roadbook_file(doc, track, {QStringLiteral("Rally & co"), {}}, IconLibrary(resourceDir()));
         QVERIFY(saved.ok);
 
         ScriptedDialogs d;
@@ -282,7 +286,8 @@ private Q_SLOTS:
         QCOMPARE(d.last().kind, QStringLiteral("save"));
         QCOMPARE(d.last().title, QStringLiteral("Export OpenRally GPX"));
         QCOMPARE(d.last().dir, m_dir.filePath(QStringLiteral("rally_openrally.gpx")));
-        QCOMPARE(status(w), QStringLiteral("Exported OpenRally GPX: ") + QDir::toNativeSeparators(menuOut + ".gpx"));
+        QCOMPARE(status(w),
+                 QStringLiteral("Exported OpenRally GPX: ") + QDir::toNativeSeparators(menuOut + ".gpx"));
         const QByteArray fromMenu = readAll(menuOut + QStringLiteral(".gpx"));
 
         const QString cliOut = m_dir.filePath(QStringLiteral("cli.gpx"));
@@ -303,8 +308,8 @@ private Q_SLOTS:
         w.act_esporta_openrally->trigger();
         QCOMPARE(d.shown.size(), 1);
         QCOMPARE(d.last().text, QStringLiteral("No track to export. Load a GPX file or open a roadbook."));
-        const CliRun run = runCli({QStringLiteral("openrally"), m_dir.filePath("missing.json"), "-o",
-                                   m_dir.filePath("x.gpx")});
+        const CliRun run = runCli(
+            {QStringLiteral("openrally"), m_dir.filePath("missing.json"), "-o", m_dir.filePath("x.gpx")});
         QCOMPARE(run.code, 1);
         QVERIFY(!QFileInfo::exists(m_dir.filePath("x.gpx")));
     }

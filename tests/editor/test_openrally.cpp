@@ -27,7 +27,8 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        QVERIFY(bytes.contains("xmlns:openrally=\"http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.3\""));
+        QVERIFY(
+            bytes.contains("xmlns:openrally=\"http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.3\""));
         QVERIFY(bytes.contains("<name>Giro &amp; &lt;prova&gt;</name>"));
 
         const OpenRallyFile o = checkOpenRally(bytes);
@@ -94,8 +95,8 @@ private Q_SLOTS:
         QTest::newRow("plain icon") << QStringList{"t05_guado.png"} << 0;
         QTest::newRow("level 1") << QStringList{"a01_pericolo_1.png"} << 1;
         QTest::newRow("level 3, any case") << QStringList{"A03_Pericolo_3.PNG"} << 3;
-        QTest::newRow("highest wins") << QStringList{"a02_pericolo_2.png", "a03_pericolo_3.png", "a01_pericolo_1.png"}
-                                      << 3;
+        QTest::newRow("highest wins")
+            << QStringList{"a02_pericolo_2.png", "a03_pericolo_3.png", "a01_pericolo_1.png"} << 3;
         QTest::newRow("path, no name") << QStringList{"/icons/sub/a02_pericolo_2.png"} << 2;
         QTest::newRow("similar name") << QStringList{"a02_pericolo_22.png"} << 0;
     }

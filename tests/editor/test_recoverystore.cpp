@@ -76,7 +76,8 @@ private Q_SLOTS:
         QProcess sleeper;
         sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(sleeper.waitForStarted());
-        writeFile(QDir(folder).filePath("session-other.lock"), QByteArray::number(sleeper.processId()) + "\nx\n");
+        writeFile(QDir(folder).filePath("session-other.lock"),
+                  QByteArray::number(sleeper.processId()) + "\nx\n");
         writeFile(QDir(folder).filePath("session-other.json"), "other");
         QVERIFY(second.claim_orphans().isEmpty());
         sleeper.kill();
@@ -119,8 +120,9 @@ private Q_SLOTS:
         QVERIFY(process_alive(QCoreApplication::applicationPid()));
         writeFile(QDir(folder).filePath("session-dead.lock"), QByteArray::number(pid) + "\nsession-dead\n");
         writeFile(QDir(folder).filePath("session-dead.json"), "work");
-        writeFile(QDir(folder).filePath("session-dead.info"),
-                  R"({"time":"2026-02-03T04:05:06.000Z","source_name":"day2","roadbook_path":"/r/day2.json","roadbook_loaded":true})");
+        writeFile(
+            QDir(folder).filePath("session-dead.info"),
+            R"({"time":"2026-02-03T04:05:06.000Z","source_name":"day2","roadbook_path":"/r/day2.json","roadbook_loaded":true})");
         // A lock without snapshot is clutter and goes.
         writeFile(QDir(folder).filePath("session-empty.lock"), QByteArray::number(pid) + "\n");
         RecoveryStore store(folder);
