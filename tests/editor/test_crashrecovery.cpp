@@ -9,6 +9,8 @@
 #include "track/gpximport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStatusBar>
@@ -132,6 +134,15 @@ private Q_SLOTS:
         child.killHard();
         QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
         QVERIFY(QFileInfo::exists(snapshotPath));
+        QString infoPath = snapshotPath;
+        infoPath.replace(QStringLiteral(".json"), QStringLiteral(".info"));
+        const QDateTime written = QDateTime::fromString(
+            QJsonDocument::fromJson(readAll(infoPath)).object().value(QStringLiteral("time")).toString(),
+            Qt::ISODateWithMs);
+        QVERIFY(written.isValid());
+        QVERIFY(qAbs(written.secsTo(QFileInfo(snapshotPath).lastModified())) <= 2);
+        const QString time =
+            QLocale::c().toString(written.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
         // The next start offers it with its time; Restore brings the same document back.
         ScriptedDialogs d;
@@ -141,8 +152,6 @@ private Q_SLOTS:
         QCOMPARE(d.shown.size(), 1);
         QCOMPARE(d.last().kind, QStringLiteral("custom"));
         QCOMPARE(d.last().buttons, (QStringList{"Restore", "Discard"}));
-        const QString time =
-            QLocale::c().toString(QFileInfo(snapshotPath).lastModified(), QStringLiteral("yyyy-MM-dd HH:mm"));
         QVERIFY2(d.last().text.contains(time), qPrintable(d.last().text + " / " + time));
         QVERIFY(d.last().text.contains(QStringLiteral("(giro)")));
         QVERIFY(w.file_modificato_flag); // still unsaved work

@@ -220,6 +220,36 @@ private Q_SLOTS:
         QVERIFY(!again.menu_recent->actions().first()->isEnabled());
     }
 
+    // The Italian File menu with its recent files, saved to build/screenshots/ for a look.
+    void fileMenuScreenshot()
+    {
+        store().setValue(setting::LANG, QStringLiteral("it"));
+        ScriptedDialogs d;
+        MainWindow w(&d, nullptr, options());
+        d.answerButton(QMessageBox::No);
+        w.carica_gpx_path(m_gpx);
+        w.apri_roadbook_path(m_roadbook);
+        w.show();
+        w.menu_file->popup(w.mapToGlobal(QPoint(0, 0)));
+        w.menu_recent->popup(w.mapToGlobal(QPoint(w.menu_file->width(), 0)));
+        QTest::qWait(50);
+        QCOMPARE(w.act_esporta_openrally->text(), QStringLiteral("Esporta OpenRally GPX…"));
+        QCOMPARE(w.menu_recent->title(), QStringLiteral("File recenti"));
+        const QImage file = w.menu_file->grab().toImage();
+        const QImage recent = w.menu_recent->grab().toImage();
+        QImage both(file.width() + recent.width(), std::max(file.height(), recent.height()), QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter p(&both);
+        p.drawImage(0, 0, file);
+        p.drawImage(file.width(), 0, recent);
+        p.end();
+        const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        QDir().mkpath(dir);
+        QVERIFY(both.save(QDir(dir).filePath(QStringLiteral("file_menu_recent_it.png"))));
+        w.menu_recent->close();
+        w.menu_file->close();
+    }
+
     void updateCheckWithoutPageShowsTheVersionAlone()
     {
         ScriptedDialogs d;
