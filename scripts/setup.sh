@@ -10,7 +10,7 @@ APT_PACKAGES=(
   qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libqt6svg6
   libqt6opengl6-dev libgl-dev
   libzip-dev zipcmp zipmerge ziptool
-  nlohmann-json3-dev libexpat1-dev
+  nlohmann-json3-dev libexpat1-dev libpugixml-dev
   libbenchmark-dev googletest
   ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
   poppler-utils xvfb xauth
@@ -42,4 +42,11 @@ fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+# One compiler process per 1.5 GB of free memory, at most one per core: the test sources that
+# include the web engine take over 600 MB each, and a machine without swap must not run out.
+jobs=$(nproc)
+avail_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+mem_jobs=$(( avail_kb / 1572864 ))
+[ "$mem_jobs" -lt 1 ] && mem_jobs=1
+[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+cmake --build "$BUILD_DIR" --parallel "${VEXA_BUILD_JOBS:-$jobs}"

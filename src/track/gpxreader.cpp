@@ -6,6 +6,8 @@
 
 #include "track/gpxreader.h"
 
+#include "track/gpxfastscan.h"
+#include "track/gpxnumber.h"
 #include "track/xmlencoding.h"
 
 #include <QBuffer>
@@ -28,29 +30,6 @@ namespace {
 // in a URI once attribute values are normalised.
 constexpr char NS_SEP = '\n';
 constexpr int CHUNK = 1 << 18;
-
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// A coordinate attribute as a finite number, or nullopt. Surrounding white space and a
-// leading '+' are accepted; anything else after the number is not.
-std::optional<double> parseNumber(const char *text)
-{
-    const char *b = text;
-    const char *e = text + std::strlen(text);
-    while (b < e && isXmlSpace(*b))
-        ++b;
-    while (e > b && isXmlSpace(e[-1]))
-        --e;
-    if (b < e && *b == '+') ++b;
-    if (b == e) return std::nullopt;
-    double v = 0.0;
-    const auto [ptr, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || ptr != e || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 } // namespace
 
@@ -183,8 +162,8 @@ private:
             else if (a[0][0] == 'l' && a[0][1] == 'o' && a[0][2] == 'n' && a[0][3] == 0)
                 lonText = a[1];
         }
-        const auto la = latText ? parseNumber(latText) : std::nullopt;
-        const auto lo = lonText ? parseNumber(lonText) : std::nullopt;
+        const auto la = latText ? gpx::parseNumber(latText, latText + std::strlen(latText)) : std::nullopt;
+        const auto lo = lonText ? gpx::parseNumber(lonText, lonText + std::strlen(lonText)) : std::nullopt;
         const bool ok = la && lo && std::fabs(*la) <= 90.0 && std::fabs(*lo) <= 180.0;
         lat = ok ? *la : std::numeric_limits<double>::quiet_NaN();
         lon = ok ? *lo : std::numeric_limits<double>::quiet_NaN();
@@ -302,8 +281,8 @@ bool GpxReader::readFile(const QString &path)
 
 bool GpxReader::readBytes(const QByteArray &bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return readDevice(buffer);
 }
@@ -314,6 +293,20 @@ bool GpxReader::readDevice(QIODevice &device)
     m_error = Error::None;
     m_errorString.clear();
     m_errorLine = 0;
+    m_usedFastPath = false;
+    if (m_fastPath && !device.isSequential()) {
+        const qint64 start = device.pos();
+        if (scanGpxFast(device, m_data)) {
+            m_usedFastPath = true;
+            return true;
+        }
+        m_data = GpxData();
+        if (!device.seek(start)) {
+            m_error = Error::Unreadable;
+            m_errorString = device.errorString();
+            return false;
+        }
+    }
     m_parser = std::make_unique<Parser>(m_data);
     bool unreadable = false;
     const bool ok = m_parser->run(device, unreadable);

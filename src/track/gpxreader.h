@@ -68,6 +68,12 @@ public:
     QString errorString() const { return m_errorString; }
     int errorLine() const { return m_errorLine; }
 
+    // The common file (UTF-8, no DTD, plain names) is read by a fast scanner; anything else,
+    // and every fault, by expat. Off: expat only (tests compare the two).
+    void setFastPathEnabled(bool on) { m_fastPath = on; }
+    // Whether the last successful read was the fast scanner's.
+    bool usedFastPath() const { return m_usedFastPath; }
+
     const GpxData &data() const { return m_data; }
     GpxData takeData() { return std::move(m_data); }
 
@@ -78,6 +84,8 @@ private:
     Error m_error = Error::None;
     QString m_errorString;
     int m_errorLine = 0;
+    bool m_fastPath = true;
+    bool m_usedFastPath = false;
 };
 
 } // namespace vexa
