@@ -237,13 +237,15 @@ private Q_SLOTS:
         QCOMPARE(w.menu_recent->title(), QStringLiteral("File recenti"));
         const QImage file = w.menu_file->grab().toImage();
         const QImage recent = w.menu_recent->grab().toImage();
-        QImage both(file.width() + recent.width(), std::max(file.height(), recent.height()), QImage::Format_RGB32);
+        QImage both(file.width() + recent.width(), std::max(file.height(), recent.height()),
+                    QImage::Format_RGB32);
         both.fill(Qt::white);
         QPainter p(&both);
         p.drawImage(0, 0, file);
         p.drawImage(file.width(), 0, recent);
         p.end();
-        const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        const QString dir =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
         QDir().mkpath(dir);
         QVERIFY(both.save(QDir(dir).filePath(QStringLiteral("file_menu_recent_it.png"))));
         w.menu_recent->close();
