@@ -13,6 +13,7 @@
 #include "track/gpximport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -127,7 +128,6 @@ bool MainWindow::offer_recovery()
             0);
         if (chosen == 0) {
             restored = _restore_snapshot(c);
-            if (!restored) recovery->release(c);
         } else if (chosen == 1) {
             recovery->discard(c);
         } else {
@@ -144,9 +144,11 @@ bool MainWindow::_restore_snapshot(const RecoveryCandidate &c)
     OpenedRoadbook r;
     if (bytes) r = read_roadbook(*bytes, c.snapshot_path, IconLibrary(programDir()));
     if (!bytes || r.outcome != OpenedRoadbook::Outcome::Opened) {
-        dialogs().message(
-            this, QMessageBox::Warning, t(QStringLiteral("recovery.title")),
-            t(QStringLiteral("recovery.unreadable"), {{QStringLiteral("path"), c.snapshot_path}}));
+        // Kept for whoever wants to look at it, but no longer offered at every start.
+        const QString kept = recovery->set_aside(c);
+        dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("recovery.title")),
+                          t(QStringLiteral("recovery.unreadable"),
+                            {{QStringLiteral("path"), QDir::toNativeSeparators(kept)}}));
         return false;
     }
 

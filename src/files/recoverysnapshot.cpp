@@ -269,6 +269,18 @@ void RecoveryStore::release(const RecoveryCandidate &c)
     m_claimed.removeAll(c.session);
 }
 
+QString RecoveryStore::set_aside(const RecoveryCandidate &c)
+{
+    const QString aside =
+        QDir(m_folder).filePath(QStringLiteral("damaged-") + c.session + QStringLiteral(".json"));
+    QFile::remove(aside);
+    if (!QFile::rename(path(c.session, ".json"), aside)) return path(c.session, ".json");
+    QFile::remove(path(c.session, ".info"));
+    QFile::remove(path(c.session, ".lock"));
+    m_claimed.removeAll(c.session);
+    return aside;
+}
+
 void AutosaveClock::activity(qint64 nowMs)
 {
     m_last = nowMs;

@@ -69,6 +69,9 @@ public:
     void discard(const RecoveryCandidate &c);
     // Gives the candidate up, untouched, for a later start.
     void release(const RecoveryCandidate &c);
+    // Moves an unreadable snapshot aside ("damaged-<session>.json" in the same folder), so it
+    // is kept but no longer offered; returns where it went.
+    QString set_aside(const RecoveryCandidate &c);
 
 private:
     QString path(const QString &session, const char *suffix) const;

@@ -167,6 +167,30 @@ private Q_SLOTS:
         QCOMPARE(snapshots(folder).size(), 0); // a save removes the copy
     }
 
+    void unreadableSnapshotIsSetAsideNotOfferedAgain()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("rec"));
+        QDir().mkpath(folder);
+        QFile f(QDir(folder).filePath(QStringLiteral("session-1-dead.json")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+        f.close();
+        ScriptedDialogs d;
+        MainWindow w(&d, nullptr, options(folder));
+        w.database_traccia = makeTrack(3, 2);
+        d.answer(0); // Restore
+        QVERIFY(!w.offer_recovery());
+        QCOMPARE(d.shown.size(), 2);
+        QCOMPARE(d.last().kind, QStringLiteral("message"));
+        const QString aside = QDir(folder).filePath(QStringLiteral("damaged-session-1-dead.json"));
+        QVERIFY(d.last().text.contains(QDir::toNativeSeparators(aside)));
+        QCOMPARE(readAll(aside), QByteArray("{ not json"));
+        QCOMPARE(w.database_traccia.size(), 3); // the window's track is untouched
+        QVERIFY(!w.offer_recovery());
+        QCOMPARE(d.shown.size(), 2);
+    }
+
     void discardAndTheWaysASnapshotGoes()
     {
         QTemporaryDir home;
