@@ -222,6 +222,7 @@ void MainWindow::_build_menus()
     _connect_print();
     _connect_voice();
     _build_file_extras();
+    _connect_undo();
 }
 
 void MainWindow::update_menu_traccia()
@@ -250,6 +251,7 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
 {
     if (kind != RefreshKind::PointEdit)
         ++track_generation; // the track was replaced whole
+    if (kind == RefreshKind::Load) sheet->set_recent_note(std::nullopt); // it named an old note
     num_punti_traccia = int(database_traccia.size());
     aggiorna_km_totali();
     note_totali = count_notes(database_traccia);
@@ -266,6 +268,7 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
         rebuild_notes_from_db();
         highlight_note_by_selected_point();
     }
+    if (kind == RefreshKind::Load) _undo_track_replaced();
 }
 
 void MainWindow::aggiorna_status(const QString &azione)

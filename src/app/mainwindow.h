@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheet/buttonsconfig.h"
 #include "sheet/sheet.h"
 #include "track/trackpoint.h"
 
@@ -38,9 +39,12 @@ class QTimer;
 class QVBoxLayout;
 class QWebEngineView;
 
+#include "track/edithistory.h"
+
 namespace vexa {
 
 class AutosaveClock;
+class CommandBar;
 class Dialogs;
 struct ImportedWaypoint;
 struct RecoveryCandidate;
@@ -338,6 +342,12 @@ public:
     bool _sheet_event_filter(QObject *watched, QEvent *event);
     // Command bar (filled into buttons_row, then bar_buttons).
     void _make_toolbar_from_config(QHBoxLayout *row);
+    // toolbar_buttons.json next to the program; empty when missing or unreadable.
+    ButtonsConfig _load_buttons_config() const;
+    // A path relative to the program's folder made whole; an absolute one unchanged.
+    QString _resolve_path(const QString &relative) const;
+    void _on_toolbar_click(const QString &key);
+    CommandBar *command_bar = nullptr;
     // Icon tabs.
     void _load_tab_icons(QChar prefix);
     void _init_tab_shortcuts(QChar prefix, QWidget *content);
@@ -435,6 +445,29 @@ public:
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).
     void _connect_print();
+
+    // ---- Undo and redo (the history of the track's and the notes' edits)
+    EditHistory *edit_history = nullptr;
+    QAction *act_undo = nullptr;
+    QAction *act_redo = nullptr;
+    // Builds the history and the two entries at the top of the Edit points menu.
+    void _connect_undo();
+    // Records the point commands' edits (called when the point commands are built).
+    void _connect_undo_to_points();
+    void _retranslate_undo();
+    void annulla();
+    void ripeti();
+    void _undo_end_typing();
+    void _on_undo_step(EditHistory::Refresh refresh, int focusIndex);
+    // The modified flag follows the stack: clear exactly at the last load, open or save.
+    void _undo_sync_flag();
+    // Brackets an edit of the track that is not a point command (thinning, inversion).
+    void _undo_begin(const QString &nameKey, bool wholeTrack);
+    void _undo_commit();
+    void _undo_cancel();
+    // A load or open replaced the track (from refresh_after_track_change); a save.
+    void _undo_track_replaced();
+    void _undo_saved();
 
     // ---- Voice notes
     // Connects the Import and View menu entries (called once, after the menus are built).

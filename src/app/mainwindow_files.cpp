@@ -72,6 +72,7 @@ MainWindow::SaveOutcome MainWindow::salva_roadbook()
     file_modificato_flag = false;
     _discard_recovery_snapshot();
     _note_recent(path, FileKind::Roadbook);
+    _undo_saved();
     show_status(r.status, 2000);
     return SaveOutcome::Saved;
 }

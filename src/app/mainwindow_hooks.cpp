@@ -8,7 +8,6 @@ namespace vexa {
 
 // ==== Sheet ====
 
-void MainWindow::_make_toolbar_from_config(QHBoxLayout *) {}
 void MainWindow::_load_tab_icons(QChar) {}
 void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
 

@@ -93,6 +93,7 @@ void MainWindow::retranslate_ui()
     setActionText(act_aggiungi_su_linea, "action.add_on_line");
     setActionText(act_wp_to_tp, "action.wp_to_tp");
     setActionText(act_cancella_punto, "action.del_pt");
+    _retranslate_undo();
 
     // 2. Command bar tooltips.
     _apply_tooltips();

@@ -44,11 +44,12 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
                                    scroll >= 0 ? std::optional<int>(scroll) : std::nullopt);
     });
     connect(point_commands, &PointCommands::noteAdded, this, [this](int noteNumber) {
-        _recent_note_num = noteNumber;
+        sheet->set_recent_note(noteNumber);
         _current_note_num = noteNumber;
     });
     connect(point_commands, &PointCommands::vectorSelectionClearRequested, this,
             &MainWindow::clear_vector_selection);
+    _connect_undo_to_points();
 }
 
 void MainWindow::aggiungi_waypoint()

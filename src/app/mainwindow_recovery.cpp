@@ -170,10 +170,10 @@ bool MainWindow::_restore_snapshot(const RecoveryCandidate &c)
         setWindowTitle(QStringLiteral("Vexa Editor — ") + title_edit->text());
     if (const auto logo = choose_logo(r.logo_path, default_logo_path)) _set_logo_from_path(logo->path);
 
-    refresh_after_track_change(RefreshKind::Load);
-    // Restored work is still unsaved work: the prompt asks for it, and the copy is ours now.
+    // Restored work is still unsaved work: the prompt asks for it, the history starts from it
+    // as from an unsaved state, and the copy is ours now.
     file_modificato_flag = true;
-    update_menu_traccia();
+    refresh_after_track_change(RefreshKind::Load);
     if (const auto err = recovery->write(*bytes, c.info))
         show_status(t(QStringLiteral("recovery.write_failed"), {{QStringLiteral("error"), *err}}), 10000);
     recovery->discard(c);
@@ -202,8 +202,8 @@ void MainWindow::_run_test_hook_from_environment()
         p.note().cap_hdr = 123.0;
         break;
     }
-    refresh_after_track_change(RefreshKind::Load);
     file_modificato_flag = true;
+    refresh_after_track_change(RefreshKind::Load);
     std::fputs("TEST-EDIT-DONE\n", stdout);
     std::fflush(stdout);
 }

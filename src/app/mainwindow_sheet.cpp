@@ -12,6 +12,7 @@ void MainWindow::_connect_sheet()
     connect(sheet.get(), &Sheet::statusMessage, this,
             [this](const QString &text, int timeoutMs) { show_status(text, timeoutMs); });
     connect(sheet.get(), &Sheet::modified, this, [this] { file_modificato_flag = true; });
+    connect(sheet.get(), &Sheet::actionStatus, this, &MainWindow::aggiorna_status);
 }
 
 void MainWindow::_attach_sheet()

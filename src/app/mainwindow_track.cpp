@@ -101,8 +101,10 @@ void MainWindow::_carica_gpx_file(const QString &path)
 void MainWindow::riduci_punti_rdp(double soglia_rdp)
 {
     termina_muovi_punto();
+    _undo_begin(QStringLiteral("undo.thinning"), true);
     const ThinningResult r = vexa::riduci_punti_rdp(database_traccia, soglia_rdp,
                                                     {roadbook_caricato, file_modificato_flag, nome_file_gpx});
+    if (r.outcome != ThinningResult::Outcome::Reduced) _undo_cancel();
     switch (r.outcome) {
     case ThinningResult::Outcome::RefusedRoadbook:
         aggiorna_status(r.statusAction);
@@ -122,6 +124,7 @@ void MainWindow::riduci_punti_rdp(double soglia_rdp)
     num_punti_traccia = int(database_traccia.size());
     // Thinning recentres the map like a load does, and rebuilds the sheet at once.
     refresh_after_track_change(RefreshKind::Load);
+    _undo_commit();
     aggiorna_status(r.statusAction);
 }
 
@@ -141,7 +144,9 @@ std::optional<QString> MainWindow::_associa_passaggi_gpx_explorer(QList<Imported
 void MainWindow::inverti_gpx()
 {
     termina_muovi_punto();
+    _undo_begin(QStringLiteral("undo.inversion"), true);
     const InversionResult r = vexa::inverti_gpx(database_traccia);
+    if (r.outcome != InversionResult::Outcome::Inverted) _undo_cancel();
     if (r.outcome == InversionResult::Outcome::TooFewPoints) return;
     if (r.outcome == InversionResult::Outcome::Refused) {
         dialogs().message(this, boxIcon(r.box.icon), r.box.title, r.box.text);
@@ -149,6 +154,7 @@ void MainWindow::inverti_gpx()
     }
     file_modificato_flag = true;
     refresh_after_track_change(RefreshKind::Load);
+    _undo_commit();
     aggiorna_status(r.statusAction);
 }
 

@@ -126,11 +126,16 @@ std::optional<QPointF> pair(const Json *v)
     return QPointF(*x, *y);
 }
 
-Junction junction(const Json &o)
+// A junction without both ends cannot be drawn nor picked: it is left out rather than being
+// given a branch from the canvas centre.
+std::optional<Junction> junction(const Json &o)
 {
+    const auto pivot = pair(member(o, "pivot"));
+    const auto punta = pair(member(o, "punta"));
+    if (!pivot || !punta) return std::nullopt;
     Junction j;
-    if (const auto p = pair(member(o, "pivot"))) j.pivot = *p;
-    if (const auto p = pair(member(o, "punta"))) j.punta = *p;
+    j.pivot = *pivot;
+    j.punta = *punta;
     if (const auto th = number(member(o, "th"))) j.th = *th;
     j.rt = junctionRoadType(member(o, "rt"));
     return j;
@@ -142,12 +147,15 @@ void readBivio(const Json *v, NoteContent &c)
     if (!v || v->is_null()) {
         c.bivio_form = BivioForm::Null;
     } else if (v->is_object()) {
-        c.bivio_form = BivioForm::Single;
-        c.bivio.append(junction(*v));
+        const auto j = junction(*v);
+        c.bivio_form = j ? BivioForm::Single : BivioForm::Null;
+        if (j) c.bivio.append(*j);
     } else if (v->is_array()) {
         c.bivio_form = BivioForm::List;
         for (const Json &e : *v)
-            if (e.is_object()) c.bivio.append(junction(e));
+            if (e.is_object()) {
+                if (const auto j = junction(e)) c.bivio.append(*j);
+            }
     } else {
         c.bivio_form = BivioForm::Null;
     }

@@ -122,7 +122,9 @@ void PointCommands::aggiungi_waypoint()
     if (m_track.isEmpty()) return;
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (self) self->finish(pointedit::aggiungi_waypoint(self->m_track, i), Edit::Notes);
+        if (!self) return;
+        Q_EMIT self->editStarting(Command::AddWaypoint);
+        self->finish(pointedit::aggiungi_waypoint(self->m_track, i), Edit::Notes);
     });
 }
 
@@ -132,7 +134,9 @@ void PointCommands::trasforma_waypoint_in_trackpoint()
     if (m_track.isEmpty()) return;
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (self) self->finish(pointedit::trasforma_waypoint_in_trackpoint(self->m_track, i), Edit::Notes);
+        if (!self) return;
+        Q_EMIT self->editStarting(Command::WaypointToTrackpoint);
+        self->finish(pointedit::trasforma_waypoint_in_trackpoint(self->m_track, i), Edit::Notes);
     });
 }
 
@@ -154,6 +158,7 @@ void PointCommands::cancella_punto()
         const auto answer = self->m_dialogs.message(self->m_window, boxIcon(q.icon), q.title, q.text,
                                                     QMessageBox::Yes | QMessageBox::No);
         if (!self || answer != QMessageBox::Yes) return;
+        Q_EMIT self->editStarting(Command::DeletePoint);
         self->finish(pointedit::cancella_punto(self->m_track, *i), Edit::Points);
     });
 }
@@ -230,6 +235,7 @@ void PointCommands::_on_move_target_json(const QVariant &result)
             self->m_moveBusy = false;
             return;
         }
+        Q_EMIT self->editStarting(Command::MovePoint);
         const pointedit::EditOutcome out = pointedit::muovi_punto_a(self->m_track, i, *target);
         Q_EMIT self->trackEdited(Edit::Points, *i);
         if (!self) return;
@@ -269,7 +275,9 @@ void PointCommands::aggiungi_punto_intermedio()
     if (m_track.isEmpty()) return;
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
-        if (self) self->finish(pointedit::aggiungi_punto_intermedio(self->m_track, i), Edit::Points);
+        if (!self) return;
+        Q_EMIT self->editStarting(Command::AddIntermediatePoint);
+        self->finish(pointedit::aggiungi_punto_intermedio(self->m_track, i), Edit::Points);
     });
 }
 
@@ -280,7 +288,9 @@ void PointCommands::aggiungi_punto_su_linea()
     if (m_track.size() < 2) return;
     QPointer<PointCommands> self(this);
     m_page.run(READ_CURSOR, [self](const QVariant &cursor) {
-        if (self) self->finish(pointedit::aggiungi_punto_su_linea(self->m_track, cursor), Edit::Points);
+        if (!self) return;
+        Q_EMIT self->editStarting(Command::AddPointOnLine);
+        self->finish(pointedit::aggiungi_punto_su_linea(self->m_track, cursor), Edit::Points);
     });
 }
 
@@ -470,6 +480,7 @@ void PointCommands::_stop_track_correction()
 
 void PointCommands::_apply_track_correction(const QJsonObject &result)
 {
+    Q_EMIT editStarting(Command::Correction);
     const trackcorrection::Applied applied = trackcorrection::apply(m_track, result);
     if (!applied.changed) return;
     Q_EMIT trackEdited(Edit::Points, applied.scrollTarget.value_or(-1));

@@ -44,6 +44,19 @@ public:
     };
     Q_ENUM(Edit)
 
+    // The command about to change the track (the edit history keeps the track as it was).
+    enum class Command
+    {
+        AddWaypoint,
+        WaypointToTrackpoint,
+        DeletePoint,
+        MovePoint,
+        AddIntermediatePoint,
+        AddPointOnLine,
+        Correction
+    };
+    Q_ENUM(Command)
+
     // `window` receives the Return shortcut of move mode and parents the boxes and the map menu.
     PointCommands(Track &track, MapPage &page, Dialogs &dialogs, QWidget *window, QObject *parent = nullptr);
     ~PointCommands() override;
@@ -103,6 +116,8 @@ Q_SIGNALS:
     // (sending the track ends a running correction through _stop_track_correction), then the
     // sheet after the current event, scrolled to the note of `scrollTarget` (-1: none).
     void trackEdited(vexa::PointCommands::Edit kind, int scrollTarget);
+    // Emitted right before `command` may change the track; trackEdited follows when it did.
+    void editStarting(vexa::PointCommands::Command command);
     // A new waypoint became note `noteNumber`: it is the recent and the current note.
     void noteAdded(int noteNumber);
     // The tulip OUT vector selection must be cleared.

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -154,8 +155,9 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     red.setColor(QPalette::WindowText, kCapHeader);
     red.setColor(QPalette::Text, kCapHeader);
     cap_hdr->setPalette(red);
-    cap_hdr->setFont(
-        rowFont(std::max(8, int(round_half_even(fonts.prog * fonts.cap_hdr_scale))), QFont::Bold));
+    m_capPt = std::max(8, int(round_half_even(fonts.prog * fonts.cap_hdr_scale)));
+    m_capH = fonts.cap_hdr_h;
+    cap_hdr->setFont(rowFont(m_capPt, QFont::Bold));
     cap_hdr->hide();
     slot->addWidget(cap_hdr);
     c->addWidget(cap_slot);
@@ -181,6 +183,8 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     desc_edit->document()->setDefaultFont(textFont);
     desc_edit->setFixedHeight(std::max(fonts.text_min_h, 2 * QFontMetrics(textFont).lineSpacing() + 8));
     connect(desc_edit, &QTextEdit::textChanged, this, &NoteRow::limitText);
+    desc_edit->installEventFilter(this);
+    desc_edit->viewport()->installEventFilter(this);
     c->addWidget(desc_edit);
 
     c->addWidget(line(colC, false, kRule));
@@ -255,9 +259,40 @@ void NoteRow::paintEvent(QPaintEvent *event)
     p.fillRect(QRect(0, height() - 1, width(), 1), kRowBorder);
 }
 
+void NoteRow::set_cap_header(const QString &text)
+{
+    // Column C is at least 260 px wide, less its margins; the slot is the height to fit.
+    constexpr int kCapWidth = 260 - 10 - 10;
+    int size = m_capPt;
+    QFont f = rowFont(size, QFont::Bold);
+    const auto fits = [&](const QFont &font) {
+        const QFontMetrics m(font);
+        return m.horizontalAdvance(text) <= kCapWidth && m.height() <= m_capH;
+    };
+    while (size > 8 && !fits(f))
+        f = rowFont(--size, QFont::Bold);
+    if (cap_hdr->font() != f) cap_hdr->setFont(f);
+    cap_hdr->setText(text);
+}
+
 bool NoteRow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == colA && event->type() == QEvent::MouseButtonPress && m_onClick) m_onClick(m_num);
+    if (desc_edit && (watched == desc_edit->viewport() || watched == desc_edit)) {
+        if (event->type() == QEvent::MouseButtonDblClick && desc_edit->isReadOnly()) {
+            Q_EMIT caption_double_clicked(m_num);
+            return true;
+        }
+        // While a caption is written every plain key is text: none runs a one-key command.
+        if (event->type() == QEvent::ShortcutOverride && !desc_edit->isReadOnly()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+            if (mods == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+        }
+    }
     return QFrame::eventFilter(watched, event);
 }
 

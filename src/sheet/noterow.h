@@ -50,6 +50,9 @@ public:
     // The header CAP, the bottom texts and the canvas data are the caller's to set next.
     void reuse(int num, double km_prog, double km_parz, const QString &caption);
 
+    // The header CAP text, at the largest size up to the nominal one that fits the slot.
+    void set_cap_header(const QString &text);
+
     void set_selected(bool on);
     void set_recent(bool on);
     void set_short(bool on);
@@ -74,6 +77,10 @@ public:
     QLabel *cap_small = nullptr;
     QLabel *coord_lbl = nullptr;
 
+Q_SIGNALS:
+    // The caption was double-clicked: the user wants to write it.
+    void caption_double_clicked(int num);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The row's background (pale yellow when selected) and its bottom border.
@@ -87,6 +94,8 @@ private:
     int m_textMaxLen;
     int m_progPt = 0; // nominal point sizes of the two distances; shrunk only to fit
     int m_parzPt = 0;
+    int m_capPt = 0; // nominal header CAP size and the slot it must fit
+    int m_capH = 0;
     ClickHandler m_onClick;
     bool m_selected = false;
     bool m_recent = false;

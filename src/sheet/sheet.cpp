@@ -121,6 +121,7 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
     // Handlers read the row's note at the time of the notice, since rows are reused.
     QTextEdit *editor = r->desc_edit;
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
+    connect(r, &NoteRow::caption_double_clicked, this, [this, r] { _start_edit_text(r->num()); });
     VectorCanvas *c = r->canvasB;
     connect(c, &VectorCanvas::on_clicked, this, [this, r] { on_click_vector_out(r->num()); });
     connect(c, &VectorCanvas::on_bivio_clicked, this, [this, r] { on_click_bivio(r->num()); });
@@ -161,7 +162,7 @@ void Sheet::fillRow(NoteRow *r, bool reused, int num, double km_prog, double km_
     m_fitting = true;
 
     if (note.cap_hdr) {
-        r->cap_hdr->setText(cap_header_text(*note.cap_hdr, note.cap_km));
+        r->set_cap_header(cap_header_text(*note.cap_hdr, note.cap_km));
         r->cap_hdr->show();
     } else {
         r->cap_hdr->clear();
@@ -203,6 +204,7 @@ void Sheet::rebuild_notes_from_db()
     const QMargins margins = m_noteV->contentsMargins();
     const int rowWidth = m_noteRoot->contentsRect().width() - margins.left() - margins.right();
     const QList<WaypointMetrics> metrics = compute_waypoint_metrics(m_track);
+    followRecentNote(metrics);
     m_rows.removeAll(QPointer<NoteRow>());
     QList<QPointer<NoteRow>> rows;
     rows.reserve(metrics.size());
@@ -245,6 +247,52 @@ void Sheet::rebuild_notes_from_db()
     m_noteV->setEnabled(true);
     m_noteV->invalidate();
     highlight_note_by_selected_point();
+}
+
+void Sheet::set_recent_note(std::optional<int> num)
+{
+    _recent_note_num = num;
+    m_recentContent.reset();
+    m_recentSeenNum.reset();
+    if (!num) return;
+    for (TrackPoint &p : m_track) {
+        if (p.isNote() && positiveNumber(p.waypoint_nota) == num) {
+            p.note();
+            m_recentContent = p.content;
+            m_recentSeenNum = num;
+            return;
+        }
+    }
+}
+
+void Sheet::followRecentNote(const QList<WaypointMetrics> &metrics)
+{
+    if (_recent_note_num && m_recentSeenNum == _recent_note_num) {
+        // Follow the note it was given for to its number now; gone (or a new track): none.
+        const std::shared_ptr<NoteContent> content = m_recentContent.lock();
+        std::optional<int> now;
+        for (const WaypointMetrics &m : metrics) {
+            if (content && m.idx >= 0 && m.idx < m_track.size() && m_track.at(m.idx).content == content) {
+                now = m.num;
+                break;
+            }
+        }
+        _recent_note_num = now;
+    }
+    // Set directly to another number: it marks whatever note carries that number now.
+    m_recentContent.reset();
+    m_recentSeenNum.reset();
+    if (!_recent_note_num) return;
+    for (const WaypointMetrics &m : metrics) {
+        if (m.num == *_recent_note_num && m.idx >= 0 && m.idx < m_track.size()) {
+            TrackPoint &p = m_track[m.idx];
+            p.note();
+            m_recentContent = p.content;
+            m_recentSeenNum = m.num;
+            return;
+        }
+    }
+    _recent_note_num.reset();
 }
 
 void Sheet::_refresh_notes(std::optional<int> idx)

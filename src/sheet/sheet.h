@@ -2,6 +2,7 @@
 
 #include "sheet/noterow.h"
 #include "sheet/roadtypes.h"
+#include "track/trackmath.h"
 #include "track/trackpoint.h"
 
 #include <QList>
@@ -98,6 +99,21 @@ public:
     void on_bivio_changed(int num, const Junction &junction);
     void _save_icons_for_note(int num, const QList<IconRecord> &icons);
 
+    // Command bar edits of the selected icon, junction branch, OUT vector or note. Each one
+    // changes the note's record and its row and emits modified() once; the outcome is told
+    // through statusMessage (timed) or actionStatus.
+    // The note the commands act on: the current note, else the recent one.
+    std::optional<int> note_to_act_on() const;
+    void flip_selected_icon();
+    // Deletes the selected icon, else the selected junction branch; false when neither is
+    // selected (nothing was said).
+    bool delete_selected();
+    // Road type 1..4 on the selected junction branch, else on the selected OUT vector.
+    void road_type_command(int type);
+    void add_junction();
+    void toggle_cap();
+    void edit_text_command();
+
     // Note text
     void _start_edit_text(int num);
     void _commit_note_text(int num);
@@ -106,6 +122,10 @@ public:
     NoteRow *row(int num) const { return _note_widgets_by_num.value(num, nullptr); }
     VectorCanvas *canvas(int num) const;
     std::optional<int> track_index(int num) const;
+
+    // Makes `num` the recent note (the number it has now); the sheet then keeps the mark on
+    // that note when notes are renumbered, and drops it when the note is gone.
+    void set_recent_note(std::optional<int> num);
 
     // Selection numbers; they survive rebuilds, the rows' marks do not.
     std::optional<int> _current_note_num;
@@ -121,6 +141,8 @@ Q_SIGNALS:
     void statusMessage(const QString &text, int timeoutMs);
     // A note or the track was edited (the window sets its modified flag).
     void modified();
+    // A status text for the action form of the status line (kept until replaced).
+    void actionStatus(const QString &text);
 
 private:
     void clearRows();
@@ -128,6 +150,11 @@ private:
     // Shows note `num` (track index idx) in a new row, or in a reused one after resetting it.
     void fillRow(NoteRow *row, bool reused, int num, double km_prog, double km_parz, int idx);
     void setCanvasBearings(VectorCanvas *canvas, int idx) const;
+    // Keeps _recent_note_num on the note it was given for across renumbering; clears it
+    // when that note is gone. Run by the rebuild before the rows are filled.
+    void followRecentNote(const QList<WaypointMetrics> &metrics);
+    // Row and canvas of the first note in sheet order whose canvas passes `test`.
+    int firstCanvas(const std::function<bool(const VectorCanvas &)> &test) const;
     void dropTextWatchers();
     void dropSpares();
     void warmUpStep(int remaining);
@@ -147,6 +174,9 @@ private:
     QList<QPointer<NoteRow>> m_spare;
     // False while a rebuild puts a stored caption in (no two-line fit then).
     bool m_fitting = true;
+    // The note content _recent_note_num was last seen on, and that number.
+    std::weak_ptr<NoteContent> m_recentContent;
+    std::optional<int> m_recentSeenNum;
     // One per started edit; each detaches itself when the focus leaves its editor.
     QList<std::shared_ptr<QMetaObject::Connection>> m_textWatchers;
 };

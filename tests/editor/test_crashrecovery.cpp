@@ -159,6 +159,15 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(snapshotPath)); // taken over by this window
         QCOMPARE(snapshots(folder).size(), 1);
 
+        // The restored state is not the user's file: an edit undone leaves the work unsaved.
+        IconRecord icon;
+        icon.file = QStringLiteral("/icons/a_stop.png");
+        icon.name = QStringLiteral("a_stop.png");
+        w.sheet->_save_icons_for_note(1, {icon});
+        QVERIFY(w.act_undo->isEnabled());
+        w.act_undo->trigger();
+        QVERIFY(w.file_modificato_flag);
+
         // Saving writes exactly the document the killed editor held.
         const QString saved = home.filePath(QStringLiteral("saved.json"));
         d.answer(saved);

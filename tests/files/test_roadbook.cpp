@@ -465,6 +465,24 @@ private Q_SLOTS:
         QVERIFY(!r.track[0].noteView().bivio.first().rt); // absent: the width decides the drawing
     }
 
+    // A junction whose ends cannot be read is left out, never drawn from the canvas centre.
+    void junctionWithUnreadableEnds()
+    {
+        const QByteArray doc = R"({"notes": [)"
+                               R"({"num": 1, "idx": 0, "bivio": {"pivot": [0], "punta": [1, 1]}},)"
+                               R"({"num": 2, "idx": 1, "bivio": [{"pivot": [0, 0], "punta": "x"},)"
+                               R"( {"punta": [5, 5]}, {"pivot": [1, 2], "punta": [3, 4], "rt": 2}]}],)"
+                               R"( "track": [{"lat": 1, "lon": 2}, {"lat": 1.1, "lon": 2}]})";
+        const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("x.json"), m_noLibrary);
+        QCOMPARE(r.track[0].noteView().bivio_form, BivioForm::Null);
+        QVERIFY(r.track[0].noteView().bivio.isEmpty());
+        const NoteContent &two = r.track[1].noteView();
+        QCOMPARE(two.bivio_form, BivioForm::List);
+        QCOMPARE(two.bivio.size(), 1);
+        QCOMPARE(two.bivio[0].pivot, QPointF(1, 2));
+        QCOMPARE(two.bivio[0].punta, QPointF(3, 4));
+    }
+
     void missingFileFailsToOpen()
     {
         const OpenedRoadbook r = open_roadbook_file(QStringLiteral("/nonexistent/x.json"), m_noLibrary);
