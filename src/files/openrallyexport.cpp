@@ -8,6 +8,7 @@
 #include "track/trackmath.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QXmlStreamWriter>
@@ -64,23 +65,54 @@ TulipState tulipState(const Track &track, int idx)
     return s;
 }
 
-QString tulipDataUri(const TulipPainter &painter, const TulipState &state)
+QImage blankPicture(int w, int h)
 {
-    QImage image(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H, QImage::Format_ARGB32_Premultiplied);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     // The resolution stored in the PNG otherwise follows the screen (none in vexa-cli), and the
     // editor and the command line must write the same bytes.
     image.setDotsPerMeterX(3780); // 96 dpi
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        painter.paint(p, QSizeF(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H), state);
-    }
+    return image;
+}
+
+QString pngDataUri(const QImage &image)
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QString tulipDataUri(const TulipPainter &painter, const TulipState &state)
+{
+    QImage image = blankPicture(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H);
+    {
+        QPainter p(&image);
+        painter.paint(p, QSizeF(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H), state);
+    }
+    return pngDataUri(image);
+}
+
+// The caption as the sheet's column shows it: capitals, centred, wrapped over at most the two
+// lines the sheet gives it, at the sheet's 18 pt (24 px at 96 dpi). A named family and no
+// hinting, so the picture does not depend on the desktop's font settings.
+QString notesDataUri(const QString &caption)
+{
+    QImage image = blankPicture(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H);
+    if (!caption.isEmpty()) {
+        QPainter p(&image);
+        QFont font(QStringLiteral("Segoe UI"));
+        font.setPixelSize(24);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(6, 0, OPENRALLY_NOTES_W - 12, OPENRALLY_NOTES_H),
+                   Qt::AlignCenter | Qt::TextWordWrap, caption);
+    }
+    return pngDataUri(image);
 }
 
 // The heading to show: the header CAP when set, else the bearing to the next point, in whole
@@ -174,8 +206,9 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
             w.writeTextElement(OPENRALLY_NS, QStringLiteral("cap"), QString::number(*cap));
         w.writeTextElement(OPENRALLY_NS, QStringLiteral("tulip"),
                            tulipDataUri(painter, tulipState(track, idx)));
-        w.writeTextElement(OPENRALLY_NS, QStringLiteral("notes"),
-                           one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, true));
+        w.writeTextElement(
+            OPENRALLY_NS, QStringLiteral("notes"),
+            notesDataUri(one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, true)));
         if (const auto level = danger_level(noteIcons(note)))
             w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(*level));
         w.writeEndElement(); // extensions

@@ -22,6 +22,9 @@ inline const QString GPX_NS = QStringLiteral("http://www.topografix.com/GPX/1/1"
 // positions (stored in the canvas frame) land where the sheet shows them.
 constexpr int OPENRALLY_TULIP_W = 220;
 constexpr int OPENRALLY_TULIP_H = 159;
+// Size of the caption picture: the sheet's caption column beside the tulip.
+constexpr int OPENRALLY_NOTES_W = 260;
+constexpr int OPENRALLY_NOTES_H = 159;
 
 // The danger level an icon stands for, by its base file name. This table is the one place
 // that says which shipped icons are danger marks:
@@ -30,7 +33,8 @@ const QMap<QString, int> &danger_icon_levels();
 // The highest level among a note's icons; nullopt when it carries none of the danger icons.
 std::optional<int> danger_level(const QList<IconRecord> &icons);
 
-// The document for `track` with metadata name `title`.
+// The document for `track` with metadata name `title`. Draws text, so it needs the GUI
+// application object (vexa-cli makes one, offscreen, for this command).
 QByteArray openrally_gpx(const Track &track, const QString &title);
 
 // Writes it over `path` atomically; the failure text ("<path>: <reason>"), or nullopt.

@@ -2,7 +2,7 @@
 
 // The rules of the OpenRally GPX v1.0.3 extensions that a reader relies on, checked over a
 // written file: well-formed XML, the GPX and OpenRally namespaces, the required elements in
-// GPX order, value ranges, and tulips that decode to PNG pictures.
+// GPX order, value ranges, and tulips and captions that decode to PNG pictures.
 
 #include "files/openrallyexport.h"
 
@@ -16,8 +16,8 @@ namespace vexa::test {
 struct OpenRallyWaypoint
 {
     double lat = 0, lon = 0;
-    QString name, distance, cap, notes, danger;
-    QImage tulip;
+    QString name, distance, cap, danger;
+    QImage tulip, notes;
 };
 
 struct OpenRallyFile
@@ -93,18 +93,17 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                         wpt.distance = text;
                     else if (el == QLatin1String("cap"))
                         wpt.cap = text;
-                    else if (el == QLatin1String("notes"))
-                        wpt.notes = text;
                     else if (el == QLatin1String("danger"))
                         wpt.danger = text;
-                    else if (el == QLatin1String("tulip")) {
+                    else if (el == QLatin1String("tulip") || el == QLatin1String("notes")) {
                         const QString prefix = QStringLiteral("data:image/png;base64,");
-                        if (!text.startsWith(prefix)) problem("tulip is no PNG data address");
+                        if (!text.startsWith(prefix)) problem(el + " is no PNG data address");
                         const QByteArray png = QByteArray::fromBase64(
                             text.mid(prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-                        if (!png.startsWith("\x89PNG\r\n\x1a\n")) problem("tulip does not decode to PNG");
-                        wpt.tulip = QImage::fromData(png, "PNG");
-                        if (wpt.tulip.isNull()) problem("tulip PNG unreadable");
+                        if (!png.startsWith("\x89PNG\r\n\x1a\n")) problem(el + " does not decode to PNG");
+                        const QImage image = QImage::fromData(png, "PNG");
+                        if (image.isNull()) problem(el + " PNG unreadable");
+                        (el == QLatin1String("tulip") ? wpt.tulip : wpt.notes) = image;
                     } else {
                         problem("unknown wpt extension " + el);
                     }
@@ -129,6 +128,7 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                 else
                     lastDistance = wpt.distance.toDouble();
                 if (wpt.tulip.isNull()) problem("wpt without tulip");
+                if (wpt.notes.isNull()) problem("wpt without notes");
                 if (!wpt.cap.isEmpty() && !isDecimal(wpt.cap, 0, 360)) problem("cap " + wpt.cap);
                 if (!wpt.danger.isEmpty() && !(wpt.danger == "1" || wpt.danger == "2" || wpt.danger == "3"))
                     problem("danger " + wpt.danger);

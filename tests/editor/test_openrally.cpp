@@ -12,6 +12,20 @@
 using namespace vexa;
 using namespace vexa::test;
 
+namespace {
+
+int darkPixels(const QImage &image)
+{
+    int n = 0;
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace
+
 class TestOpenRally : public QObject
 {
     Q_OBJECT
@@ -47,10 +61,10 @@ private Q_SLOTS:
             QCOMPARE(o.wpts[i].lat, std::round(p.lat_trackpoint * 1e6) / 1e6);
             QCOMPARE(o.wpts[i].tulip.size(), QSize(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H));
         }
-        // Captions as the sheet renders them: one line, capitals (ß → SS).
-        QCOMPARE(o.wpts[0].notes, QStringLiteral("PARTENZA"));
-        QCOMPARE(o.wpts[1].notes, QStringLiteral("BIVIO A DX, ATTENZIONE SS"));
-        QCOMPARE(o.wpts[3].notes, QString());
+        // Captions are pictures of the sheet's column size; no caption, a blank one.
+        QCOMPARE(o.wpts[0].notes.size(), QSize(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H));
+        QVERIFY(darkPixels(o.wpts[0].notes) > 50);
+        QCOMPARE(darkPixels(o.wpts[3].notes), 0);
         // CAP: the bearing to the next point, the header CAP where set (359.7 shows as 360),
         // none at the last point.
         QCOMPARE(o.wpts[0].cap, QString::number(int(round_half_even(bearing_deg(track[0], track[1])))));
@@ -85,6 +99,21 @@ private Q_SLOTS:
             }
         QVERIFY2(red > 100, qPrintable(QString::number(red)));
         QCOMPARE(bare.wpts[1].danger, QString());
+    }
+
+    void captionsAreDrawnAsTheSheetShowsThem()
+    {
+        // One line, in capitals with the full mapping (ß → SS): typing either gives one picture.
+        Track track = richTrack(m_dir.filePath(QStringLiteral("icons")));
+        const OpenRallyFile typed = checkOpenRally(openrally_gpx(track, {}));
+        track[2].note().testo = QStringLiteral("BIVIO A DX,\nATTENZIONE SS");
+        const OpenRallyFile capitals = checkOpenRally(openrally_gpx(track, {}));
+        track[2].note().testo = QStringLiteral("BIVIO A SX, ATTENZIONE SS");
+        const OpenRallyFile other = checkOpenRally(openrally_gpx(track, {}));
+        QVERIFY(typed.problems.isEmpty());
+        QCOMPARE(typed.wpts[1].notes, capitals.wpts[1].notes);
+        QVERIFY(typed.wpts[1].notes != other.wpts[1].notes);
+        QVERIFY(darkPixels(typed.wpts[1].notes) > darkPixels(typed.wpts[0].notes));
     }
 
     void dangerLevels_data()

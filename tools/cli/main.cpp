@@ -3,8 +3,11 @@
 #include "commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -75,7 +78,12 @@ void printHelp()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A command that draws text (the OpenRally captions) needs the GUI application's fonts;
+    // it runs offscreen and opens no window. The others keep the lighter core application.
+    const bool drawsText = argc > 1 && std::strcmp(argv[1], "openrally") == 0;
+    if (drawsText && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app = drawsText ? std::make_unique<QGuiApplication>(argc, argv)
+                                                            : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));
     QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));
 
