@@ -1,12 +1,15 @@
 #pragma once
 
+#include "recorder/audiomarkers.h"
 #include "sheet/buttonsconfig.h"
 #include "sheet/sheet.h"
+#include "track/boxmessage.h"
 #include "track/trackpoint.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -56,6 +59,7 @@ enum class FileKind;
 class FlowLayout;
 class MapPage;
 class PointCommands;
+class VoicePlayer;
 class MapBridge;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
@@ -475,6 +479,27 @@ public:
     // Text pass over the voice-note panel, when it exists.
     void _retranslate_voice_notes();
     void _controlla_click_audio();
+    // Recorder pack import; with a path the file dialog is skipped (recent files, drops).
+    void importa_da_vexa_recorder(const QString &path = {});
+    // Lays a voice-note list (ZIP or bare JSON) over the open track; a path skips the dialog.
+    void importa_note_audio(const QString &path = {});
+    void _ricevi_click_audio(const QVariant &answer);
+    std::optional<AudioMarkerRef> _trova_marcatore_audio(const QString &id);
+    void mostra_pannello_audio(const QString &id);
+    void _riproduci_audio_selezionato();
+    void _cambia_stato_audio(bool checked);
+    void _cambia_visibilita_audio(bool hide);
+    void _mostra_indicatori_audio(bool show);
+    // The WAV of the last playback (`_audio_temp_path`); empty before the first.
+    QString _audio_temp_path() const;
+    // Shows a core result's box through the dialog seam.
+    QMessageBox::StandardButton _show_box(const BoxMessage &box,
+                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    VoicePlayer *_voice_player = nullptr;
+    // The page the audio-click watch and the marker visibility talk to: the map bridge unless
+    // a test gives another.
+    MapPage *voice_map_page = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -19,12 +19,4 @@ void MainWindow::_connect_print() {}
 
 // ==== end Print ====
 
-// ==== Voice notes ====
-
-void MainWindow::_connect_voice() {}
-void MainWindow::_retranslate_voice_notes() {}
-void MainWindow::_controlla_click_audio() {}
-
-// ==== end Voice notes ====
-
 } // namespace vexa

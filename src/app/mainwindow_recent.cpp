@@ -103,10 +103,8 @@ void MainWindow::_open_path(const QString &path, FileKind kind)
 
 void MainWindow::_open_recorder_pack_path(const QString &path)
 {
-    // The recorder pack import takes its path here once it accepts one.
-    show_status(
-        t(QStringLiteral("drop.recorder_pending"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
-        5000);
+    // The same prompt and import as Import › Import from Vexa Recorder, without its dialog.
+    importa_da_vexa_recorder(path);
 }
 
 void MainWindow::_open_dropped(const QStringList &paths)

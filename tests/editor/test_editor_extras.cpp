@@ -4,6 +4,7 @@
 #include "clirun.h"
 #include "editorfixtures.h"
 #include "openrallycheck.h"
+#include "packfixture.h"
 #include "testmain.h"
 
 #include "common/paths.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("roadbook") << "etna.json"
                                   << "Giro dell'Etna 24" << 4 << "";
         QTest::newRow("recorder pack") << "day1.zip"
-                                       << "" << 0 << "Import from Vexa Recorder: day1.zip";
+                                       << "day1" << 10 << "";
         QTest::newRow("other file") << "notes.txt"
                                     << "" << 0
                                     << "Unsupported file: notes.txt. Drop a GPX file, a roadbook JSON or a "
@@ -134,7 +135,11 @@ private Q_SLOTS:
         QFETCH(int, points);
         QFETCH(QString, expectStatus);
         const QString path = m_dir.filePath(file);
-        if (!QFileInfo::exists(path)) QFile(path).open(QIODevice::WriteOnly);
+        if (file == QLatin1String("day1.zip"))
+            QVERIFY(writeZip(
+                path, {{"day1.gpx", gpxBytes(straightTrack(10))}, {"day1_audio_notes.json", notesJson({})}}));
+        else if (!QFileInfo::exists(path))
+            QFile(path).open(QIODevice::WriteOnly);
 
         ScriptedDialogs d;
         MainWindow w(&d, nullptr, options());
