@@ -2,6 +2,7 @@
 
 #include "recorder/audiomarkers.h"
 #include "sheet/buttonsconfig.h"
+#include "sheet/icontabs.h"
 #include "sheet/sheet.h"
 #include "track/boxmessage.h"
 #include "track/trackpoint.h"
@@ -201,19 +202,15 @@ public:
     QTimer *_sel_watch = nullptr;
     QTimer *_audio_click_watch = nullptr;
 
-    // ---- Icon tabs
-    struct TabEntry
-    {
-        QWidget *content = nullptr;
-        FlowLayout *flow = nullptr;
-        QChar prefix;
-    };
+    // ---- Icon tabs: the tiles and their files live in IconTabs, under the window's names
+    std::unique_ptr<IconTabs> icon_tabs = std::make_unique<IconTabs>(*sheet);
+    using TabEntry = IconTabs::TabEntry;
     QMap<QChar, int> _tabs_idx;
     QMap<int, QChar> _idx_to_tab_prefix;
-    QMap<QChar, TabEntry> _tab_map;
-    QSet<QChar> _tabs_loaded;
-    QMap<QChar, QAbstractButton *> _tab_selected;                     // prefix → selected tile
-    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> _tab_btn_info; // prefix → tile → record
+    QMap<QChar, TabEntry> &_tab_map = icon_tabs->_tab_map;
+    QSet<QChar> &_tabs_loaded = icon_tabs->_tabs_loaded;
+    QMap<QChar, QAbstractButton *> &_tab_selected = icon_tabs->_tab_selected; // prefix → selected tile
+    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> &_tab_btn_info = icon_tabs->_tab_btn_info;
 
     // ---- Command bar: command key → button (filled by the command bar)
     QMap<QString, QAbstractButton *> bar_buttons;
@@ -352,9 +349,15 @@ public:
     QString _resolve_path(const QString &relative) const;
     void _on_toolbar_click(const QString &key);
     CommandBar *command_bar = nullptr;
-    // Icon tabs.
+    // Icon tabs (the logic lives in IconTabs).
+    void _connect_icon_tabs();
     void _load_tab_icons(QChar prefix);
     void _init_tab_shortcuts(QChar prefix, QWidget *content);
+    void _on_tab_icon_click(QChar prefix, QAbstractButton *tile);
+    void _select_tab_icon(QChar prefix, QAbstractButton *tile);
+    void _on_tab_paste(QChar prefix);
+    void _on_tab_rename(QChar prefix);
+    void _on_tab_delete(QChar prefix);
 
     // ---- Point editing (the logic lives in PointCommands)
     // Connects the Edit points entries (called once, after the menus are built).

@@ -6,13 +6,6 @@
 
 namespace vexa {
 
-// ==== Sheet ====
-
-void MainWindow::_load_tab_icons(QChar) {}
-void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
-
-// ==== end Sheet ====
-
 // ==== Print ====
 
 void MainWindow::_connect_print() {}

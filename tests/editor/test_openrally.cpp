@@ -4,6 +4,7 @@
 #include "openrallycheck.h"
 
 #include "files/openrallyexport.h"
+#include "sheet/iconlibrary.h"
 #include "sheet/sheetformat.h"
 #include "track/trackmath.h"
 
@@ -144,6 +145,15 @@ private Q_SLOTS:
             icons << r;
         }
         QCOMPARE(danger_level(icons).value_or(0), level);
+    }
+
+    void dangerTableNamesShippedIcons()
+    {
+        // The table and the shipped icon set must not drift apart.
+        const IconLibrary shipped =
+            IconLibrary::fromFolders({QDir(resourceDir()).filePath(QStringLiteral("Icons"))});
+        for (auto it = danger_icon_levels().constBegin(); it != danger_icon_levels().constEnd(); ++it)
+            QVERIFY2(shipped.resolve(it.key()).has_value(), qPrintable(it.key()));
     }
 
     void failedWriteKeepsTheOldFile()
