@@ -3,6 +3,8 @@
 // state and the refresh.
 #include "app/mainwindow.h"
 
+#include "common/paths.h"
+#include "common/recentfiles.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "recorder/recorderpack.h"
@@ -19,7 +21,7 @@ namespace {
 
 QString documentsDir()
 {
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Documents"));
+    return documents_folder();
 }
 
 QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
@@ -72,6 +74,7 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
     nome_file_gpx = r.sourceName;
     if (title_edit) title_edit->setText(nome_file_gpx);
     file_modificato_flag = false;
+    _note_recent(path, FileKind::RecorderPack);
     num_punti_traccia = int(database_traccia.size());
     try {
         // A new track, as a load: the views refresh and the undo history starts afresh.
