@@ -10,7 +10,7 @@ add_custom_target(vexa_resources ALL
     COMMENT "Laying out resources in ${VEXA_RESOURCE_DIR}"
     VERBATIM)
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION bin PATTERN svg EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION bin PATTERN svg EXCLUDE PATTERN help EXCLUDE)
 install(FILES ${VEXA_NODE_MODULES}/maplibre-gl/dist/maplibre-gl.js
               ${VEXA_NODE_MODULES}/maplibre-gl/dist/maplibre-gl.css
               ${VEXA_NODE_MODULES}/maplibre-gl/LICENSE.txt

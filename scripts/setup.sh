@@ -8,13 +8,15 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libqt6svg6
+  qt6-image-formats-plugins
   libqt6opengl6-dev libgl-dev
   libzip-dev zipcmp zipmerge ziptool
   nlohmann-json3-dev libexpat1-dev libpugixml-dev
   libbenchmark-dev googletest
   ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
   poppler-utils xvfb xauth
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
+  qt6-translations-l10n
 )
 
 missing=()

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "print/pdfcomposer.h"
+#include "recorder/audiomarkers.h"
 #include "sheet/buttonsconfig.h"
+#include "sheet/icontabs.h"
 #include "sheet/sheet.h"
+#include "track/boxmessage.h"
 #include "track/trackpoint.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -43,12 +48,20 @@ class QWebEngineView;
 
 namespace vexa {
 
+class AutosaveClock;
 class CommandBar;
 class Dialogs;
 struct ImportedWaypoint;
+struct RecoveryCandidate;
+class RecentFiles;
+class RecoveryStore;
+class ToolkitTranslations;
+class WindowInputFilter;
+enum class FileKind;
 class FlowLayout;
 class MapPage;
 class PointCommands;
+class VoicePlayer;
 class MapBridge;
 struct GpxImportResult;
 
@@ -71,6 +84,12 @@ struct MainWindowOptions
     // Opens a local file or web address with the desktop's default program. Empty means
     // QDesktopServices::openUrl; tests record the address instead.
     std::function<void(const QUrl &)> openUrl;
+    // Crash recovery: the snapshot folder (empty: the per-user data folder's "recovery"), the
+    // idle time before a snapshot is written, and whether the window offers the snapshots of
+    // crashed runs once it runs (tests call offer_recovery themselves).
+    QString recoveryDir;
+    int autosaveIdleMs = 60000;
+    bool offerRecovery = true;
 };
 
 // The one main window. It holds the open roadbook's state under the names the rest of the
@@ -185,19 +204,15 @@ public:
     QTimer *_sel_watch = nullptr;
     QTimer *_audio_click_watch = nullptr;
 
-    // ---- Icon tabs
-    struct TabEntry
-    {
-        QWidget *content = nullptr;
-        FlowLayout *flow = nullptr;
-        QChar prefix;
-    };
+    // ---- Icon tabs: the tiles and their files live in IconTabs, under the window's names
+    std::unique_ptr<IconTabs> icon_tabs = std::make_unique<IconTabs>(*sheet);
+    using TabEntry = IconTabs::TabEntry;
     QMap<QChar, int> _tabs_idx;
     QMap<int, QChar> _idx_to_tab_prefix;
-    QMap<QChar, TabEntry> _tab_map;
-    QSet<QChar> _tabs_loaded;
-    QMap<QChar, QAbstractButton *> _tab_selected;                     // prefix → selected tile
-    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> _tab_btn_info; // prefix → tile → record
+    QMap<QChar, TabEntry> &_tab_map = icon_tabs->_tab_map;
+    QSet<QChar> &_tabs_loaded = icon_tabs->_tabs_loaded;
+    QMap<QChar, QAbstractButton *> &_tab_selected = icon_tabs->_tab_selected; // prefix → selected tile
+    QMap<QChar, QHash<QAbstractButton *, QVariantMap>> &_tab_btn_info = icon_tabs->_tab_btn_info;
 
     // ---- Command bar: command key → button (filled by the command bar)
     QMap<QString, QAbstractButton *> bar_buttons;
@@ -342,9 +357,15 @@ public:
     QString _resolve_path(const QString &relative) const;
     void _on_toolbar_click(const QString &key);
     CommandBar *command_bar = nullptr;
-    // Icon tabs.
+    // Icon tabs (the logic lives in IconTabs).
+    void _connect_icon_tabs();
     void _load_tab_icons(QChar prefix);
     void _init_tab_shortcuts(QChar prefix, QWidget *content);
+    void _on_tab_icon_click(QChar prefix, QAbstractButton *tile);
+    void _select_tab_icon(QChar prefix, QAbstractButton *tile);
+    void _on_tab_paste(QChar prefix);
+    void _on_tab_rename(QChar prefix);
+    void _on_tab_delete(QChar prefix);
 
     // ---- Point editing (the logic lives in PointCommands)
     // Connects the Edit points entries (called once, after the menus are built).
@@ -391,9 +412,70 @@ public:
     // Builds the reader app's pack from the document last saved.
     void esporta_digitale();
 
+    // Path entries of Load GPX and Open, for recent files and drops: the same prompt and import
+    // as the menu, without the file dialog.
+    void carica_gpx_path(const QString &path);
+    void apri_roadbook_path(const QString &path);
+    void _carica_gpx_file(const QString &path);
+    void _apri_roadbook_file(const QString &path);
+
+    // ---- Recent files, drops, crash recovery, OpenRally export, toolkit texts
+    QMenu *menu_recent = nullptr;
+    QAction *act_esporta_openrally = nullptr;
+    std::unique_ptr<RecentFiles> recent_files;
+    // Made before the constructor chooses the language (step 3 applies it).
+    std::unique_ptr<ToolkitTranslations> toolkit_translations;
+    std::unique_ptr<RecoveryStore> recovery;
+    std::unique_ptr<AutosaveClock> autosave_clock;
+    QTimer *_autosave_watch = nullptr;
+    WindowInputFilter *_input_filter = nullptr;
+    // Adds the recent files menu and the OpenRally entry to the File menu.
+    void _build_file_extras();
+    void _retranslate_file_extras();
+    void _rebuild_recent_menu();
+    // A file opened or saved: first in the recent files.
+    void _note_recent(const QString &path, FileKind kind);
+    void _open_recent(const QString &path, FileKind kind);
+    // A file from a recent entry or a drop, imported as its kind says.
+    void _open_path(const QString &path, FileKind kind);
+    void _open_dropped(const QStringList &paths);
+    // Every recorder pack path (recent entry, drop) goes through here to the recorder import.
+    void _open_recorder_pack_path(const QString &path);
+    void esporta_openrally();
+    // Crash recovery: the store and the idle watch (start-up), the snapshot written after idle
+    // time, removed by a save, a clean close or "No" at the unsaved-changes prompt.
+    void _start_recovery();
+    void _autosave_tick();
+    void _write_recovery_snapshot();
+    void _discard_recovery_snapshot();
+    void _recovery_clean_close();
+    // Offers each snapshot left by a crashed run: Restore or Discard. Returns whether one was
+    // restored.
+    bool offer_recovery();
+    bool _restore_snapshot(const RecoveryCandidate &candidate);
+    // Test-only hook of the editor program: VEXA_TEST_EDIT_GPX names a GPX file to load and
+    // edit without any dialog (for the crash-recovery test).
+    void _run_test_hook_from_environment();
+
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).
     void _connect_print();
+    // Create PDF: print dialog (page layout only), save dialog, composition with a progress
+    // box; every outcome is reported and the cursor and the action are restored.
+    void crea_pdf();
+    // Clears every selection so no highlight is printed; each step runs even if one fails.
+    void _deselect_all_for_print();
+    QImage _grab_header_image();
+    QImage _grab_title_image();
+    // The note row widgets in sheet order (spacer items skipped).
+    QList<QWidget *> _iter_note_widgets() const;
+    // Lays out and repaints the right panel and the note list before their pictures are taken.
+    void _prepare_sheet_for_print();
+    // The composition alone onto `path` (the editor's and vexa-cli's), without any dialog.
+    PdfOutcome _compose_pdf(const QString &path, const QPageLayout &layout, const PdfProgress &progress = {});
+    // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
+    // put in its place.
+    virtual std::unique_ptr<PrintSource> _print_source();
 
     // ---- Undo and redo (the history of the track's and the notes' edits)
     EditHistory *edit_history = nullptr;
@@ -424,6 +506,27 @@ public:
     // Text pass over the voice-note panel, when it exists.
     void _retranslate_voice_notes();
     void _controlla_click_audio();
+    // Recorder pack import; with a path the file dialog is skipped (recent files, drops).
+    void importa_da_vexa_recorder(const QString &path = {});
+    // Lays a voice-note list (ZIP or bare JSON) over the open track; a path skips the dialog.
+    void importa_note_audio(const QString &path = {});
+    void _ricevi_click_audio(const QVariant &answer);
+    std::optional<AudioMarkerRef> _trova_marcatore_audio(const QString &id);
+    void mostra_pannello_audio(const QString &id);
+    void _riproduci_audio_selezionato();
+    void _cambia_stato_audio(bool checked);
+    void _cambia_visibilita_audio(bool hide);
+    void _mostra_indicatori_audio(bool show);
+    // The WAV of the last playback (`_audio_temp_path`); empty before the first.
+    QString _audio_temp_path() const;
+    // Shows a core result's box through the dialog seam.
+    QMessageBox::StandardButton _show_box(const BoxMessage &box,
+                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    VoicePlayer *_voice_player = nullptr;
+    // The page the audio-click watch and the marker visibility talk to: the map bridge unless
+    // a test gives another.
+    MapPage *voice_map_page = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

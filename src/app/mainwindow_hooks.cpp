@@ -6,25 +6,4 @@
 
 namespace vexa {
 
-// ==== Sheet ====
-
-void MainWindow::_load_tab_icons(QChar) {}
-void MainWindow::_init_tab_shortcuts(QChar, QWidget *) {}
-
-// ==== end Sheet ====
-
-// ==== Print ====
-
-void MainWindow::_connect_print() {}
-
-// ==== end Print ====
-
-// ==== Voice notes ====
-
-void MainWindow::_connect_voice() {}
-void MainWindow::_retranslate_voice_notes() {}
-void MainWindow::_controlla_click_audio() {}
-
-// ==== end Voice notes ====
-
 } // namespace vexa

@@ -3,6 +3,7 @@
 
 #include "common/appsettings.h"
 #include "common/catalogue.h"
+#include "common/toolkittranslations.h"
 #include "map/mapbridge.h"
 
 #include <QAbstractButton>
@@ -43,6 +44,7 @@ void MainWindow::_init_i18n()
     const QString stored = s.value(setting::LANG).toString();
     current_lang = Catalogue::chooseLanguage(stored, QLocale::system());
     Catalogue::instance().setLang(current_lang);
+    toolkit_translations->apply(current_lang);
 }
 
 void MainWindow::set_language(const QString &code)
@@ -50,6 +52,7 @@ void MainWindow::set_language(const QString &code)
     if (!Catalogue::isLanguage(code)) return;
     current_lang = code;
     Catalogue::instance().setLang(code);
+    toolkit_translations->apply(code);
     QSettings s(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     s.setValue(setting::LANG, code);
     retranslate_ui();
@@ -116,6 +119,9 @@ void MainWindow::retranslate_ui()
 
     // 7. The update check entry.
     if (act_updates) act_updates->setText(updatesEntryText(current_lang));
+
+    // Recent files and OpenRally export.
+    _retranslate_file_extras();
 }
 
 void MainWindow::_apply_tooltips()

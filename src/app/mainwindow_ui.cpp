@@ -230,6 +230,7 @@ void MainWindow::_build_bottom(QVBoxLayout *column)
 
 void MainWindow::_build_icon_tabs(QVBoxLayout *column)
 {
+    _connect_icon_tabs();
     tabs = new QTabWidget(bottom_fixed);
     tabs->setFixedHeight(H_TABS);
     tabs->setStyleSheet(tabStyleSheet(TAB_HILITE));
@@ -250,13 +251,11 @@ void MainWindow::_build_icon_tabs(QVBoxLayout *column)
         const int idx = tabs->addTab(scroll, t(Catalogue::tabKeys().value(prefix)));
         _tabs_idx.insert(prefix, idx);
         _idx_to_tab_prefix.insert(idx, prefix);
-        _tab_map.insert(prefix, TabEntry{content, flow, prefix});
+        icon_tabs->add_page(prefix, content, flow);
         _init_tab_shortcuts(prefix, content);
     }
 
-    _tabs_loaded.clear();
-    _tab_selected.clear();
-    _tab_btn_info.clear();
+    icon_tabs->reset();
     _load_tab_icons(QLatin1Char('t'));
     // Connected only now: adding the first tab made it current, and 't' is already loaded.
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {

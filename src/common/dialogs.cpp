@@ -1,8 +1,10 @@
 #include "common/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace vexa {
@@ -66,6 +68,42 @@ bool QtDialogs::print(QWidget *parent, QPrinter *printer)
 {
     QPrintDialog dialog(printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+namespace {
+
+class QtProgress : public Dialogs::Progress
+{
+public:
+    QtProgress(QWidget *parent, const QString &title, int showAfterMs) : m_box(parent)
+    {
+        m_box.setWindowTitle(title);
+        m_box.setWindowModality(Qt::WindowModal);
+        m_box.setAutoClose(false);
+        m_box.setAutoReset(false);
+        m_box.setMinimumDuration(showAfterMs);
+        m_box.setValue(0);
+    }
+    void update(int done, int total, const QString &label) override
+    {
+        if (m_box.maximum() != total) m_box.setMaximum(total);
+        m_box.setLabelText(label);
+        m_box.setValue(done);
+        // A window-modal box processes events only once shown; until then the Cancel press of
+        // a box that is about to show must still get through.
+        if (!m_box.isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    bool cancelled() const override { return m_box.wasCanceled(); }
+
+private:
+    QProgressDialog m_box;
+};
+
+} // namespace
+
+std::unique_ptr<Dialogs::Progress> QtDialogs::progress(QWidget *parent, const QString &title, int showAfterMs)
+{
+    return std::make_unique<QtProgress>(parent, title, showAfterMs);
 }
 
 } // namespace vexa

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QPrinter;
@@ -51,6 +52,22 @@ public:
 
     // The print dialog; true when accepted.
     virtual bool print(QWidget *parent, QPrinter *printer) = 0;
+
+    // A progress box with a Cancel button for long work on the GUI thread: it shows itself
+    // once the work has run `showAfterMs`, and each update lets its Cancel press through.
+    class Progress
+    {
+    public:
+        virtual ~Progress() = default;
+        virtual void update(int done, int total, const QString &label) = 0;
+        virtual bool cancelled() const = 0;
+    };
+    // Null: no box (the work runs to its end).
+    virtual std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, int showAfterMs)
+    {
+        (void)parent, (void)title, (void)showAfterMs;
+        return nullptr;
+    }
 };
 
 // The real, modal Qt dialogs.
@@ -70,6 +87,7 @@ public:
     std::optional<QString> text(QWidget *parent, const QString &title, const QString &label,
                                 QLineEdit::EchoMode echo, const QString &initial) override;
     bool print(QWidget *parent, QPrinter *printer) override;
+    std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, int showAfterMs) override;
 };
 
 } // namespace vexa

@@ -25,3 +25,41 @@ std::optional<QString> write_file_atomically(const QString &path, const QByteArr
 }
 
 } // namespace vexa
+
+namespace vexa {
+
+AtomicFileWriter::AtomicFileWriter(const QString &path) : m_file(std::make_unique<QSaveFile>(path))
+{
+    m_file->setDirectWriteFallback(false);
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    cancel();
+}
+
+std::optional<QString> AtomicFileWriter::open()
+{
+    if (!m_file->open(QIODevice::WriteOnly)) return m_file->errorString();
+    return std::nullopt;
+}
+
+QIODevice *AtomicFileWriter::device()
+{
+    return m_file.get();
+}
+
+std::optional<QString> AtomicFileWriter::commit()
+{
+    if (!m_file->isOpen()) return m_file->errorString();
+    if (!m_file->commit()) return m_file->errorString();
+    return std::nullopt;
+}
+
+void AtomicFileWriter::cancel()
+{
+    if (m_file && m_file->isOpen()) m_file->cancelWriting();
+    if (m_file && m_file->isOpen()) m_file->commit(); // cancelled: discards the temporary file
+}
+
+} // namespace vexa

@@ -98,6 +98,11 @@ public:
     // Note edits reported by the canvases
     void on_bivio_changed(int num, const Junction &junction);
     void _save_icons_for_note(int num, const QList<IconRecord> &icons);
+    // Icons from the tabs: a new record for image `file` on the note to act on (the current
+    // note, else the recent one); `label` names it in the status line.
+    void _place_icon(const QString &file, const QString &label);
+    // Placed icons whose image was renamed follow it; returns the records changed.
+    int follow_renamed_icon(const QString &oldFile, const QString &newFile);
 
     // Command bar edits of the selected icon, junction branch, OUT vector or note. Each one
     // changes the note's record and its row and emits modified() once; the outcome is told

@@ -109,6 +109,15 @@ QList<Junction> shownJunctions(const NoteContent &c)
 
 } // namespace
 
+// The voice-note panel's "implemented" mark is a view state, neither an edit nor saved: the
+// history does not see it.
+static bool sameInfo(QVariantMap x, QVariantMap y)
+{
+    x.remove(QStringLiteral("audio_implementato"));
+    y.remove(QStringLiteral("audio_implementato"));
+    return x == y;
+}
+
 bool same_content(const NoteContent *a, const NoteContent *b)
 {
     static const NoteContent empty;
@@ -118,7 +127,7 @@ bool same_content(const NoteContent *a, const NoteContent *b)
            sameOptionalReal(x.cap_hdr, y.cap_hdr) && sameOptionalReal(x.cap_km, y.cap_km) &&
            x.hide_cap_btm == y.hide_cap_btm && x.bivio_form == y.bivio_form &&
            sameList(x.bivio, y.bivio, sameJunction) && sameIconList(x.icone, y.icone) &&
-           sameIconList(x.icons, y.icons) && x.info == y.info;
+           sameIconList(x.icons, y.icons) && sameInfo(x.info, y.info);
 }
 
 bool same_record(const TrackPoint &before, const TrackPoint &after, int indiceShift)

@@ -34,6 +34,11 @@ private Q_SLOTS:
         QTest::newRow("tallest item sets the line, spacing 2")
             << 2 << 200 << QList<QSize>{{30, 10}, {30, 40}, {30, 20}, {150, 10}}
             << QList<QRect>{{6, 6, 30, 10}, {38, 6, 30, 40}, {70, 6, 30, 20}, {6, 48, 150, 10}} << 64;
+        // Tiles 100 px wide on a 330 px page: 6 + 100 + 6 + 100 + 6 + 100 = 318 <= 323.
+        const QSize tile(100, 39);
+        QTest::newRow("page of 330 px holds three tiles")
+            << 6 << 330 << QList<QSize>{tile, tile, tile, tile}
+            << QList<QRect>{{6, 6, 100, 39}, {112, 6, 100, 39}, {218, 6, 100, 39}, {6, 51, 100, 39}} << 96;
         QTest::newRow("empty") << 6 << 100 << QList<QSize>{} << QList<QRect>{} << 12;
     }
     void wraps()

@@ -94,11 +94,39 @@ std::optional<QString> ScriptedDialogs::text(QWidget *, const QString &title, co
     return a->toString();
 }
 
-bool ScriptedDialogs::print(QWidget *, QPrinter *)
+bool ScriptedDialogs::print(QWidget *, QPrinter *printer)
 {
     shown.append({QStringLiteral("print"), QMessageBox::NoIcon, {}, {}, {}, {}, {}, {}});
     const auto a = next();
-    return a && a->toBool();
+    const bool accepted = a && a->toBool();
+    if (accepted && onPrint) onPrint(printer);
+    return accepted;
+}
+
+namespace {
+
+class ScriptedProgress : public Dialogs::Progress
+{
+public:
+    explicit ScriptedProgress(ScriptedDialogs &owner) : m_owner(owner) {}
+    void update(int done, int total, const QString &label) override
+    {
+        m_owner.progressUpdates << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(label);
+        if (m_owner.cancelProgressAt >= 0 && done >= m_owner.cancelProgressAt) m_cancelled = true;
+    }
+    bool cancelled() const override { return m_cancelled; }
+
+private:
+    ScriptedDialogs &m_owner;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+std::unique_ptr<Dialogs::Progress> ScriptedDialogs::progress(QWidget *, const QString &title, int)
+{
+    shown.append({QStringLiteral("progress"), QMessageBox::NoIcon, title, {}, {}, {}, {}, {}});
+    return std::make_unique<ScriptedProgress>(*this);
 }
 
 } // namespace vexa::test

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 namespace vexa::test {
 
 // Dialog double: records every box and answers from a queue. An interaction with no queued
@@ -29,6 +31,12 @@ public:
     QVector<Shown> shown;
     QVector<QVariant> answers; // StandardButton (int), button index (int), QString, or invalid
     int unanswered = 0;
+    // The print dialog's changes to the printer (paper, orientation) before it is accepted.
+    std::function<void(QPrinter *)> onPrint;
+    // Progress boxes: every update as "done/total label"; Cancel is pressed once `done`
+    // reaches cancelProgressAt (never when negative).
+    QStringList progressUpdates;
+    int cancelProgressAt = -1;
 
     void answer(const QVariant &a) { answers.append(a); }
     void answerButton(QMessageBox::StandardButton b) { answers.append(int(b)); }
@@ -53,6 +61,7 @@ public:
     std::optional<QString> text(QWidget *parent, const QString &title, const QString &label,
                                 QLineEdit::EchoMode echo, const QString &initial) override;
     bool print(QWidget *parent, QPrinter *printer) override;
+    std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, int showAfterMs) override;
 
     static QString buttonName(QMessageBox::StandardButton b);
 

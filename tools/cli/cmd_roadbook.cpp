@@ -83,7 +83,18 @@ int run_pack(const QStringList &args)
 {
     const QString command = QStringLiteral("pack");
     QString error;
-    const auto parsed = parseArgs(args, {}, {QStringLiteral("-o")}, error);
+    // --icons-dir may repeat, so it is taken out before the one-value-per-option parse.
+    QStringList iconDirs, rest;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] != QLatin1String("--icons-dir")) {
+            rest.append(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usageError(command, QStringLiteral("option --icons-dir needs a value"));
+        iconDirs.append(QFileInfo(args[++i]).absoluteFilePath());
+    }
+    const auto parsed = parseArgs(rest, {}, {QStringLiteral("-o")}, error);
     if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1)
         return usageError(command, QStringLiteral("expects one roadbook JSON file"));
@@ -93,7 +104,7 @@ int run_pack(const QStringList &args)
     if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
     const QString doc = QFileInfo(parsed->positionals.first()).absoluteFilePath();
-    const ExportResult r = esporta_digitale(doc, questions, _search_dirs());
+    const ExportResult r = esporta_digitale(doc, questions, iconDirs + _search_dirs());
     if (r.outcome != ExportResult::Outcome::Done) return reportFailure(r.title, r.text);
     printOut((r.text + QLatin1Char('\n')).toUtf8());
     return EXIT_OK;

@@ -3,8 +3,11 @@
 #include "commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -43,10 +46,42 @@ const Command COMMANDS[] = {
      "same JSON object as gpx-info (source: the file name without extension; status:\n"
      "the status line the editor shows after opening).",
      vexa::cli::run_roadbook_info},
-    {"pack", "IN.json -o OUT.zip [--lang it|es|en]",
+    {"pack", "IN.json -o OUT.zip [--icons-dir DIR]... [--lang it|es|en]",
      "Builds the digital export pack of the saved roadbook IN.json (regenerating an\n"
-     "existing Vexa_Reader_pack folder beside OUT.zip) and prints the report lines.",
+     "existing Vexa_Reader_pack folder beside OUT.zip) and prints the report lines.\n"
+     "--icons-dir DIR  an icon folder searched first (repeatable, in the order given),\n"
+     "                 before the program's own icon folders.",
      vexa::cli::run_pack},
+    {"openrally", "IN.json -o OUT.gpx [--lang it|es|en]",
+     "Writes the saved roadbook IN.json as an OpenRally GPX v1.0.3 file, byte for byte\n"
+     "as the editor's Export OpenRally GPX does after opening it: the whole track, and\n"
+     "one waypoint per note with its distance, CAP, tulip picture, caption and danger\n"
+     "level. \".gpx\" is appended to OUT when it lacks that extension.",
+     vexa::cli::run_openrally},
+    {"recorder-info", "PACK.zip [--thin] [--lang it|es|en]",
+     "Imports the recorder pack PACK.zip as the editor's Import from Vexa Recorder does\n"
+     "and prints one JSON object: source, points, voice_waypoints, notes (idx, num,\n"
+     "km_prog, km_parz, audio_id, file_audio, audio_presente_nello_zip), missing_audio,\n"
+     "collisions (voice waypoints passed over) and summary (the summary box text).\n"
+     "--thin  thins the track after the import (the answer Yes to the reduction offer).",
+     vexa::cli::run_recorder_info},
+    {"recorder-to-roadbook", "PACK.zip [--thin] -o OUT.json [--lang it|es|en]",
+     "Imports the recorder pack, optionally thins it, and writes the roadbook document\n"
+     "as Save roadbook does (title: the source name).",
+     vexa::cli::run_recorder_to_roadbook},
+    {"place-voice-notes", "TRACK.gpx NOTES.json|PACK.zip [--thin] [--lang it|es|en]",
+     "Loads TRACK.gpx (optionally thinned), lays the voice notes over it as the editor's\n"
+     "Import voice notes does and prints one JSON object: placed, unplaced (the voice-note\n"
+     "records), missing (file names not in the ZIP), report (the report box text) and\n"
+     "status. \"No voice notes\" ends the command like any other box: exit status 1.",
+     vexa::cli::run_place_voice_notes},
+    {"pdf", "ROADBOOK.json -o OUT.pdf [--page a4|a5|letter] [--landscape] [--lang it|es|en]",
+     "Opens ROADBOOK.json as the editor's Open does and prints it as Create PDF does\n"
+     "(same rows, pages and names; offscreen, no dialogs, no placeholder title box).\n"
+     "--page picks the paper (default a4), --landscape the orientation. \".pdf\" is\n"
+     "appended to OUT when it lacks that extension. Prints the status line and the\n"
+     "page count.",
+     vexa::cli::run_pdf},
 };
 
 void printHelp()
@@ -69,7 +104,7 @@ void printHelp()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const auto app = vexa::cli::make_application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));
     QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));
 

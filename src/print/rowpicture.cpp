@@ -1,0 +1,49 @@
+#include "print/rowpicture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPen>
+
+namespace vexa {
+
+void mark_row_picture(QImage &picture, const QList<int> &separatorCentres)
+{
+    if (picture.isNull()) return;
+    QPainter p(&picture);
+    if (!p.isActive()) return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::SquareCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)));
+    for (const int x : separatorCentres)
+        p.drawLine(QPoint(x, 0), QPoint(x, picture.height() - 1));
+}
+
+QImage paper_row_picture(const QImage &picture, const QSize &paper)
+{
+    if (picture.isNull() || paper.isEmpty()) return {};
+    QImage scaled = picture.scaled(paper, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (scaled.hasAlphaChannel()) {
+        QImage flat(scaled.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter p(&flat);
+        p.drawImage(0, 0, scaled);
+        p.end();
+        scaled = flat;
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(80);
+        if (!writer.write(scaled)) return scaled; // no JPEG support: the plain picture
+    }
+    QImage decoded;
+    if (!decoded.loadFromData(jpeg, "jpeg")) return scaled;
+    return decoded;
+}
+
+} // namespace vexa

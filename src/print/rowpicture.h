@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+namespace vexa {
+
+// Frames a row picture with a 6 px black pen (square caps, no antialiasing) and draws a
+// vertical line over its full height at each column separator's horizontal centre.
+void mark_row_picture(QImage &picture, const QList<int> &separatorCentres);
+
+// What goes into the PDF for one row: the picture scaled smoothly to fit `paper` (aspect
+// kept), flattened onto white when it has transparency, then JPEG-compressed at quality 80
+// and decoded again. Safe to call from any thread.
+QImage paper_row_picture(const QImage &picture, const QSize &paper);
+
+} // namespace vexa

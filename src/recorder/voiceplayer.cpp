@@ -1,0 +1,54 @@
+#include "recorder/voiceplayer.h"
+
+#include "recorder/voicerecording.h"
+
+#include <QFile>
+#include <QMediaPlayer>
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace vexa {
+
+VoicePlayer::VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir,
+                         QObject *parent)
+    : QObject(parent), m_effect(effect), m_media(media), m_ffmpeg(find_ffmpeg(programDir))
+{
+}
+
+VoicePlayer::~VoicePlayer()
+{
+    if (m_effect) {
+        m_effect->stop();
+        m_effect->setSource(QUrl());
+    }
+    if (!m_tempWav.isEmpty()) QFile::remove(m_tempWav);
+}
+
+std::optional<BoxMessage> VoicePlayer::play(const QString &fileAudio, const QString &origineZip)
+{
+    if (!fileAudio.trimmed().isEmpty() && !origineZip.trimmed().isEmpty()) {
+        if (m_media) m_media->stop();
+        // The effect lets go of the old WAV before it is deleted.
+        if (m_effect && !m_tempWav.isEmpty()) {
+            m_effect->stop();
+            m_effect->setSource(QUrl());
+        }
+    }
+    const PreparedRecording r = prepare_voice_recording(fileAudio, origineZip, m_ffmpeg, m_tempWav);
+    if (r.previousDeleted) m_tempWav.clear();
+    if (!r.ok) return r.failure;
+    m_tempWav = r.wavPath;
+    if (m_effect) {
+        m_effect->stop();
+        m_effect->setSource(QUrl::fromLocalFile(m_tempWav));
+        m_effect->play();
+    }
+    return std::nullopt;
+}
+
+void VoicePlayer::stop()
+{
+    if (m_effect) m_effect->stop();
+}
+
+} // namespace vexa

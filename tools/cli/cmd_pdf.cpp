@@ -1,0 +1,156 @@
+// vexa-cli pdf: the editor's Create PDF for batch use. The roadbook is opened into an editor
+// window on the offscreen platform, so the PDF is made of the very rows the editor shows and
+// by the same composition; the dialogs are answered from the command line.
+#include "cli_common.h"
+#include "commands.h"
+
+#include "app/mainwindow.h"
+#include "common/catalogue.h"
+#include "common/dialogs.h"
+#include "files/roadbookreader.h"
+#include "print/pdfnames.h"
+#include "sheet/iconlibrary.h"
+#include "track/statustext.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QStatusBar>
+
+#include <cstring>
+
+#include <unistd.h>
+
+namespace vexa::cli {
+
+namespace {
+
+// Opening answers the file dialog with the roadbook; nothing else is ever asked.
+class BatchDialogs : public Dialogs
+{
+public:
+    explicit BatchDialogs(QString roadbook) : m_roadbook(std::move(roadbook)) {}
+
+    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon, const QString &, const QString &,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton) override
+    {
+        if (buttons & QMessageBox::Cancel) return QMessageBox::Cancel;
+        if (buttons & QMessageBox::No) return QMessageBox::No;
+        return QMessageBox::Ok;
+    }
+    int custom(QWidget *, QMessageBox::Icon, const QString &, const QString &, const QList<Button> &,
+               int) override
+    {
+        return -1;
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return m_roadbook;
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+    std::optional<QString> text(QWidget *, const QString &, const QString &, QLineEdit::EchoMode,
+                                const QString &) override
+    {
+        return std::nullopt;
+    }
+    bool print(QWidget *, QPrinter *) override { return false; }
+
+private:
+    QString m_roadbook;
+};
+
+std::optional<QPageSize::PageSizeId> pageSizeOf(const QString &name)
+{
+    if (name == QLatin1String("a4")) return QPageSize::A4;
+    if (name == QLatin1String("a5")) return QPageSize::A5;
+    if (name == QLatin1String("letter")) return QPageSize::Letter;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {
+        // The rows are widgets: they need a GUI application, which batch work runs offscreen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The editor window holds a web view, though no page is ever loaded into it here; its
+        // engine refuses to start sandboxed as root (batch jobs in containers).
+        if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "openrally") == 0) {
+        // The OpenRally captions are drawn text: fonts need the GUI application (offscreen).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+int run_pdf(const QStringList &args)
+{
+    const QString command = QStringLiteral("pdf");
+    QString error;
+    const auto parsed = parseArgs(args, {QStringLiteral("--landscape")},
+                                  {QStringLiteral("-o"), QStringLiteral("--page")}, error);
+    if (!parsed) return usageError(command, error);
+    if (parsed->positionals.size() != 1)
+        return usageError(command, QStringLiteral("expects one roadbook JSON file"));
+    const QString outArg = parsed->value(QStringLiteral("-o"));
+    if (outArg.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.pdf"));
+    const auto pageSize = pageSizeOf(parsed->value(QStringLiteral("--page"), QStringLiteral("a4")).toLower());
+    if (!pageSize) return usageError(command, QStringLiteral("--page takes a4, a5 or letter"));
+    if (!applyLanguage(*parsed, error)) return usageError(command, error);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return usageError(command, QStringLiteral("needs a GUI application"));
+
+    const QString roadbook = QFileInfo(parsed->positionals.first()).absoluteFilePath();
+    // The open's failure is the status line the editor shows.
+    {
+        const OpenedRoadbook r = open_roadbook_file(roadbook, IconLibrary());
+        if (r.outcome != OpenedRoadbook::Outcome::Opened)
+            return reportFailure(action_status_text(QString(), 0, r.status), QString());
+    }
+
+    BatchDialogs dialogs(roadbook);
+    MainWindowOptions options;
+    options.loadMap = false;
+    MainWindow window(&dialogs, nullptr, options);
+    window.show();
+    QCoreApplication::processEvents();
+    window.apri_roadbook();
+    if (window.last_roadbook_path != roadbook)
+        return reportFailure(window.statusBar()->currentMessage(), QString());
+
+    window._deselect_all_for_print();
+    const QString out = with_pdf_extension(QFileInfo(outArg).absoluteFilePath());
+    const QPageLayout layout(QPageSize(*pageSize),
+                             parsed->has(QStringLiteral("--landscape")) ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait,
+                             QMarginsF());
+    const PdfOutcome r = window._compose_pdf(out, layout);
+    switch (r.kind) {
+    case PdfOutcome::Kind::Written:
+        printOut((t(QStringLiteral("status.pdf_saved"), {{QStringLiteral("path"), out}}) +
+                  QStringLiteral("\npages: %1\n").arg(r.pages))
+                     .toUtf8());
+        return EXIT_OK;
+    case PdfOutcome::Kind::OpenFailed:
+        return reportFailure(t(QStringLiteral("msg.title.error")),
+                             t(QStringLiteral("error.pdf_open"),
+                               {{QStringLiteral("path"), out}, {QStringLiteral("err"), r.error}}));
+    case PdfOutcome::Kind::Cancelled:
+    case PdfOutcome::Kind::Failed:
+        break;
+    }
+    return reportFailure(t(QStringLiteral("msg.title.error")),
+                         t(QStringLiteral("error.pdf_compose"), {{QStringLiteral("err"), r.error}}));
+}
+
+} // namespace vexa::cli
