@@ -1,8 +1,8 @@
 // The map side of the main window: the page load at start-up, the Map menu and the calls
 // the rest of the window makes to the page. The logic lives in MapBridge and MapTokenDialog.
+#include "app/mainwindow.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
-#include "app/mainwindow.h"
 #include "map/mapbridge.h"
 #include "map/maptokendialog.h"
 
@@ -36,6 +36,8 @@ void MainWindow::_load_map_page()
     connect(_map_bridge, &MapBridge::rendererRestarted, this, [this](bool restored) {
         // The new page starts with labels on; the menu's state applies again.
         if (restored && act_toggle_etichetta) toggle_etichetta(act_toggle_etichetta->isChecked());
+        // So do hidden voice-note markers (the markers came back with the track).
+        if (restored && act_mostra_audio && !act_mostra_audio->isChecked()) _cambia_visibilita_audio(true);
         show_status(
             t(restored ? QStringLiteral("map.renderer_restarted") : QStringLiteral("map.renderer_lost")));
     });

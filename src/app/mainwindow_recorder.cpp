@@ -3,6 +3,8 @@
 // state and the refresh.
 #include "app/mainwindow.h"
 
+#include "app/boxicon.h"
+
 #include "common/paths.h"
 #include "common/recentfiles.h"
 #include "common/catalogue.h"
@@ -22,21 +24,6 @@ namespace {
 QString documentsDir()
 {
     return documents_folder();
-}
-
-QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
-{
-    switch (icon) {
-    case BoxMessage::Icon::Information:
-        return QMessageBox::Information;
-    case BoxMessage::Icon::Warning:
-        return QMessageBox::Warning;
-    case BoxMessage::Icon::Critical:
-        return QMessageBox::Critical;
-    case BoxMessage::Icon::Question:
-        return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // (track/*); these operations add the dialogs, the window state and the refresh.
 #include "app/mainwindow.h"
 
+#include "app/boxicon.h"
+
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "common/paths.h"
@@ -22,21 +24,6 @@ namespace vexa {
 namespace {
 
 const QString GPX_FILTER = QStringLiteral("File GPX (*.gpx)");
-
-QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
-{
-    switch (icon) {
-    case BoxMessage::Icon::Information:
-        return QMessageBox::Information;
-    case BoxMessage::Icon::Warning:
-        return QMessageBox::Warning;
-    case BoxMessage::Icon::Critical:
-        return QMessageBox::Critical;
-    case BoxMessage::Icon::Question:
-        return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
 
 } // namespace
 

@@ -149,12 +149,6 @@ QString build_track_columns(const Track &track, const VoiceNoteRecords &wpt_audi
 QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audio,
                             const VoiceNoteRecords &wpt_audio_non_collocati)
 {
-    static const QString kWptTipo = QStringLiteral("wpt_tipo");
-    static const QString kAudioStato = QStringLiteral("audio_stato");
-    static const QString kHaAudio = QStringLiteral("ha_audio");
-    static const QString kAudioId = QStringLiteral("audio_id");
-    static const QString kAudioImpl = QStringLiteral("audio_implementato");
-
     std::string out;
     out.reserve(size_t(track.size()) * 160 + 2);
     out += '[';
@@ -166,23 +160,8 @@ QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audi
         appendJsonNumber(out, p.lat_trackpoint);
         out += ",\"lon\":";
         appendJsonNumber(out, p.lon_trackpoint);
-        out += isNonZeroNumber(p.waypoint_nota) ? ",\"flag\":true" : ",\"flag\":false";
-        if (!p.content) {
-            // Plain points carry no note content: the defaults, written at once.
-            out += ",\"wpt_tipo\":\"\",\"audio_stato\":\"\",\"ha_audio\":false,\"audio_id\":\"\","
-                   "\"audio_implementato\":false,\"in_traccia\":true}";
-            continue;
-        }
-        const QVariantMap &info = p.content->info;
-        out += ",\"wpt_tipo\":";
-        appendTextOrEmpty(out, info, kWptTipo);
-        out += ",\"audio_stato\":";
-        appendTextOrEmpty(out, info, kAudioStato);
-        out += truthy(info.value(kHaAudio)) ? ",\"ha_audio\":true" : ",\"ha_audio\":false";
-        out += ",\"audio_id\":";
-        appendTextOrEmpty(out, info, kAudioId);
-        out +=
-            truthy(info.value(kAudioImpl)) ? ",\"audio_implementato\":true" : ",\"audio_implementato\":false";
+        out += ',';
+        appendPointProperties(out, p);
         out += ",\"in_traccia\":true}";
     }
     appendRecords(out, wpt_audio, first);
