@@ -42,4 +42,19 @@ static void BM_TrackPayload(benchmark::State &state)
 }
 BENCHMARK(BM_TrackPayload)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The compact form the bridge sends.
+static void BM_TrackColumns(benchmark::State &state)
+{
+    const Track track = makeTrack(int(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const QString payload = build_track_columns(track);
+        bytes = size_t(payload.size());
+        benchmark::DoNotOptimize(payload.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TrackColumns)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

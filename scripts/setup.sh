@@ -16,6 +16,7 @@ APT_PACKAGES=(
   ffmpeg gstreamer1.0-plugins-good gstreamer1.0-libav
   poppler-utils xvfb xauth
   fonts-dejavu-core fonts-liberation
+  qt6-translations-l10n
 )
 
 missing=()

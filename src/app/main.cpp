@@ -1,5 +1,6 @@
 #include "common/appsettings.h"
 #include "app/mainwindow.h"
+#include "map/webengineflags.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before the web engine starts: it reads its flags once.
+    vexa::ignore_gpu_blocklist();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(vexa::SETTINGS_ORGANIZATION);
     QCoreApplication::setApplicationName(vexa::SETTINGS_APPLICATION);
@@ -14,11 +17,16 @@ int main(int argc, char **argv)
     vexa::MainWindowOptions options;
     // For headless checks of the window without a web page or GPU.
     options.loadMap = qEnvironmentVariableIsEmpty("VEXA_NO_MAP");
+    // Tests shorten the idle time before the crash-recovery snapshot.
+    bool idleOk = false;
+    const int idleMs = qEnvironmentVariableIntValue("VEXA_AUTOSAVE_IDLE_MS", &idleOk);
+    if (idleOk && idleMs >= 0) options.autosaveIdleMs = idleMs;
     vexa::MainWindow window(nullptr, nullptr, options);
     if (!window.startup_error.isEmpty()) {
         std::fprintf(stderr, "%s\n", window.startup_error.toLocal8Bit().constData());
         return 1;
     }
     window.showMaximized();
+    window._run_test_hook_from_environment();
     return app.exec();
 }

@@ -3,6 +3,10 @@
 #include "common/appsettings.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
+#include "common/recentfiles.h"
+#include "common/toolkittranslations.h"
+#include "common/windowinput.h"
+#include "files/recoverysnapshot.h"
 #include "track/trackmath.h"
 
 #include <QActionGroup>
@@ -33,6 +37,8 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
         m_ownedDialogs = std::make_unique<QtDialogs>();
         m_dialogs = m_ownedDialogs.get();
     }
+    toolkit_translations = std::make_unique<ToolkitTranslations>();
+    recent_files = std::make_unique<RecentFiles>();
 
     // 1. Title and size.
     setWindowTitle(QStringLiteral("Vexa Editor"));
@@ -85,11 +91,17 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
     // only fills them.
     _attach_sheet();
     sheet->warm_up(SHEET_SPARE_ROWS);
+
+    // Autosave and the offer of a crashed run's work.
+    _start_recovery();
 }
 
 MainWindow::~MainWindow()
 {
     if (qApp) qApp->removeEventFilter(this);
+    // Its callbacks reach members that go before the window's children do.
+    delete _input_filter;
+    _input_filter = nullptr;
     // The undo stack announces its clearing when it is deleted with the children, after this
     // body, when the window is no longer a MainWindow: nothing of it may reach the window then.
     if (edit_history) {
@@ -137,6 +149,10 @@ void MainWindow::_build_menus()
     act_map_outdoor = menu_map->addAction(QString());
     act_map_outdoor->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
     act_map_outdoor->setShortcutContext(Qt::ApplicationShortcut);
+    menu_map->addSeparator();
+    act_fit_track = menu_map->addAction(QString());
+    act_fit_track->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+    act_fit_track->setShortcutContext(Qt::ApplicationShortcut);
 
     menu_track = bar->addMenu(QString());
     act_load_gpx = menu_track->addAction(QString());
@@ -215,6 +231,7 @@ void MainWindow::_build_menus()
     _connect_files();
     _connect_print();
     _connect_voice();
+    _build_file_extras();
     _connect_undo();
 }
 
@@ -287,6 +304,8 @@ bool MainWindow::warning_chiudiSovrascrivi()
         // save does not: going on would throw away the work the user just asked to keep.
         return salva_roadbook() != SaveOutcome::Failed;
     case QMessageBox::No:
+        // The user gave the changes up: the recovery copy of them goes too.
+        _discard_recovery_snapshot();
         return true;
     default:
         return false;
@@ -311,6 +330,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closeAccepted = true;
+    _recovery_clean_close();
     event->accept();
 }
 
@@ -328,12 +348,21 @@ void MainWindow::_open_pdf(const QString &filename)
 
 void MainWindow::controlla_aggiornamenti()
 {
+    const QVariantMap ver{{QStringLiteral("ver"), APP_VERSION}};
+    const std::optional<QUrl> page = officialPageUrl();
+    if (!page) {
+        // No official page configured: a button that leads nowhere is not offered.
+        dialogs().custom(this, QMessageBox::Information, t(QStringLiteral("updates.title")),
+                         t(QStringLiteral("updates.text_version_only"), ver),
+                         {{t(QStringLiteral("updates.close")), QMessageBox::RejectRole}});
+        return;
+    }
     const int chosen =
         dialogs().custom(this, QMessageBox::Information, t(QStringLiteral("updates.title")),
-                         t(QStringLiteral("updates.text"), {{QStringLiteral("ver"), APP_VERSION}}),
+                         t(QStringLiteral("updates.text"), ver),
                          {{t(QStringLiteral("updates.open_page")), QMessageBox::AcceptRole},
                           {t(QStringLiteral("updates.close")), QMessageBox::RejectRole}});
-    if (chosen == 0) openUrl(officialPageUrl());
+    if (chosen == 0) openUrl(*page);
 }
 
 void MainWindow::_print_notes_diagnostic()

@@ -48,14 +48,22 @@ class QWebEngineView;
 
 namespace vexa {
 
+class AutosaveClock;
 class CommandBar;
 class Dialogs;
 struct ImportedWaypoint;
+struct RecoveryCandidate;
+class RecentFiles;
+class RecoveryStore;
+class ToolkitTranslations;
+class WindowInputFilter;
+enum class FileKind;
 class FlowLayout;
 class MapPage;
 class PointCommands;
 class VoicePlayer;
 class MapBridge;
+struct GpxImportResult;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
 enum class RefreshKind
@@ -76,6 +84,12 @@ struct MainWindowOptions
     // Opens a local file or web address with the desktop's default program. Empty means
     // QDesktopServices::openUrl; tests record the address instead.
     std::function<void(const QUrl &)> openUrl;
+    // Crash recovery: the snapshot folder (empty: the per-user data folder's "recovery"), the
+    // idle time before a snapshot is written, and whether the window offers the snapshots of
+    // crashed runs once it runs (tests call offer_recovery themselves).
+    QString recoveryDir;
+    int autosaveIdleMs = 60000;
+    bool offerRecovery = true;
 };
 
 // The one main window. It holds the open roadbook's state under the names the rest of the
@@ -223,6 +237,7 @@ public:
     QAction *act_mapbox_token = nullptr;
     QAction *act_toggle_etichetta = nullptr;
     QAction *act_map_outdoor = nullptr;
+    QAction *act_fit_track = nullptr;
     QAction *act_load_gpx = nullptr;
     QAction *act_riduci_punti_rdp = nullptr;
     QAction *act_inverti_gpx = nullptr;
@@ -313,6 +328,11 @@ public:
     void configura_token_mapbox();
     void toggle_etichetta(bool checked);
     void mappa_outdoor();
+    // Fits the whole track in the map view with a margin (Map menu).
+    void adatta_alla_traccia();
+    // Reads and checks a GPX file on a worker thread while the window repaints and shows a
+    // busy indication; the user's input waits meanwhile.
+    GpxImportResult _import_gpx_in_background(const QString &path);
 
     // ---- Sheet
     void _connect_sheet();
@@ -394,6 +414,51 @@ public:
     void apri_roadbook();
     // Builds the reader app's pack from the document last saved.
     void esporta_digitale();
+
+    // Path entries of Load GPX and Open, for recent files and drops: the same prompt and import
+    // as the menu, without the file dialog.
+    void carica_gpx_path(const QString &path);
+    void apri_roadbook_path(const QString &path);
+    void _carica_gpx_file(const QString &path);
+    void _apri_roadbook_file(const QString &path);
+
+    // ---- Recent files, drops, crash recovery, OpenRally export, toolkit texts
+    QMenu *menu_recent = nullptr;
+    QAction *act_esporta_openrally = nullptr;
+    std::unique_ptr<RecentFiles> recent_files;
+    // Made before the constructor chooses the language (step 3 applies it).
+    std::unique_ptr<ToolkitTranslations> toolkit_translations;
+    std::unique_ptr<RecoveryStore> recovery;
+    std::unique_ptr<AutosaveClock> autosave_clock;
+    QTimer *_autosave_watch = nullptr;
+    WindowInputFilter *_input_filter = nullptr;
+    // Adds the recent files menu and the OpenRally entry to the File menu.
+    void _build_file_extras();
+    void _retranslate_file_extras();
+    void _rebuild_recent_menu();
+    // A file opened or saved: first in the recent files.
+    void _note_recent(const QString &path, FileKind kind);
+    void _open_recent(const QString &path, FileKind kind);
+    // A file from a recent entry or a drop, imported as its kind says.
+    void _open_path(const QString &path, FileKind kind);
+    void _open_dropped(const QStringList &paths);
+    // Every recorder pack path (recent entry, drop) goes through here to the recorder import.
+    void _open_recorder_pack_path(const QString &path);
+    void esporta_openrally();
+    // Crash recovery: the store and the idle watch (start-up), the snapshot written after idle
+    // time, removed by a save, a clean close or "No" at the unsaved-changes prompt.
+    void _start_recovery();
+    void _autosave_tick();
+    void _write_recovery_snapshot();
+    void _discard_recovery_snapshot();
+    void _recovery_clean_close();
+    // Offers each snapshot left by a crashed run: Restore or Discard. Returns whether one was
+    // restored.
+    bool offer_recovery();
+    bool _restore_snapshot(const RecoveryCandidate &candidate);
+    // Test-only hook of the editor program: VEXA_TEST_EDIT_GPX names a GPX file to load and
+    // edit without any dialog (for the crash-recovery test).
+    void _run_test_hook_from_environment();
 
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).

@@ -4,6 +4,8 @@
 
 #include "common/catalogue.h"
 #include "common/dialogs.h"
+#include "common/paths.h"
+#include "common/recentfiles.h"
 #include "files/digitalexport.h"
 #include "files/iconindex.h"
 #include "files/roadbookreader.h"
@@ -70,6 +72,8 @@ MainWindow::SaveOutcome MainWindow::salva_roadbook()
     }
     last_roadbook_path = path;
     file_modificato_flag = false;
+    _discard_recovery_snapshot();
+    _note_recent(path, FileKind::Roadbook);
     _undo_saved();
     show_status(r.status, 2000);
     return SaveOutcome::Saved;
@@ -79,10 +83,19 @@ void MainWindow::apri_roadbook()
 {
     if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
     const QString path =
-        dialogs().openFileName(this, QStringLiteral("Apri Roadbook"),
-                               QDir(QDir::homePath()).filePath(QStringLiteral("Documents")), kRoadbookFilter);
+        dialogs().openFileName(this, QStringLiteral("Apri Roadbook"), documents_folder(), kRoadbookFilter);
     if (path.isEmpty()) return;
+    _apri_roadbook_file(path);
+}
 
+void MainWindow::apri_roadbook_path(const QString &path)
+{
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    _apri_roadbook_file(path);
+}
+
+void MainWindow::_apri_roadbook_file(const QString &path)
+{
     OpenedRoadbook r = open_roadbook_file(path, IconLibrary(programDir()));
     if (r.outcome != OpenedRoadbook::Outcome::Opened) {
         aggiorna_status(r.status);
@@ -102,6 +115,7 @@ void MainWindow::apri_roadbook()
     _note_idx_by_num.clear();
     last_roadbook_path = path;
     file_modificato_flag = false;
+    _note_recent(path, FileKind::Roadbook);
 
     if (title_edit) title_edit->setText(r.title);
     setWindowTitle(QStringLiteral("Vexa Editor — ") + r.title);

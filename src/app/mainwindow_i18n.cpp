@@ -3,6 +3,8 @@
 
 #include "common/appsettings.h"
 #include "common/catalogue.h"
+#include "common/toolkittranslations.h"
+#include "map/mapbridge.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,6 +44,7 @@ void MainWindow::_init_i18n()
     const QString stored = s.value(setting::LANG).toString();
     current_lang = Catalogue::chooseLanguage(stored, QLocale::system());
     Catalogue::instance().setLang(current_lang);
+    toolkit_translations->apply(current_lang);
 }
 
 void MainWindow::set_language(const QString &code)
@@ -49,9 +52,11 @@ void MainWindow::set_language(const QString &code)
     if (!Catalogue::isLanguage(code)) return;
     current_lang = code;
     Catalogue::instance().setLang(code);
+    toolkit_translations->apply(code);
     QSettings s(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     s.setValue(setting::LANG, code);
     retranslate_ui();
+    if (_map_bridge) _map_bridge->retranslate();
 }
 
 void MainWindow::retranslate_ui()
@@ -76,6 +81,7 @@ void MainWindow::retranslate_ui()
     setActionText(act_mapbox_token, "action.mapbox_token");
     setActionText(act_toggle_etichetta, "action.labels");
     setActionText(act_map_outdoor, "action.map_outdoor");
+    setActionText(act_fit_track, "action.fit_track");
     setActionText(act_exit, "menu.exit");
     setMenuText(menu_help, "menu.help");
     // The help entries name their guide's language, so they read the same in every language.
@@ -113,6 +119,9 @@ void MainWindow::retranslate_ui()
 
     // 7. The update check entry.
     if (act_updates) act_updates->setText(updatesEntryText(current_lang));
+
+    // Recent files and OpenRally export.
+    _retranslate_file_extras();
 }
 
 void MainWindow::_apply_tooltips()

@@ -1,8 +1,8 @@
 // The map side of the main window: the page load at start-up, the Map menu and the calls
 // the rest of the window makes to the page. The logic lives in MapBridge and MapTokenDialog.
+#include "app/mainwindow.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
-#include "app/mainwindow.h"
 #include "map/mapbridge.h"
 #include "map/maptokendialog.h"
 
@@ -30,6 +30,17 @@ void MainWindow::_load_map_page()
     // The point commands work on the page; every track sent ends a correction in progress.
     _connect_points_to_map(*_map_bridge, web);
     _map_bridge->setBeforeTrackSent([this] { _stop_track_correction(); });
+    // A renderer that died takes the page with it: the bridge rebuilds the page and the
+    // window resends what it shows.
+    _map_bridge->setTrackResender([this] { invia_traccia_a_mappa(); });
+    connect(_map_bridge, &MapBridge::rendererRestarted, this, [this](bool restored) {
+        // The new page starts with labels on; the menu's state applies again.
+        if (restored && act_toggle_etichetta) toggle_etichetta(act_toggle_etichetta->isChecked());
+        // So do hidden voice-note markers (the markers came back with the track).
+        if (restored && act_mostra_audio && !act_mostra_audio->isChecked()) _cambia_visibilita_audio(true);
+        show_status(
+            t(restored ? QStringLiteral("map.renderer_restarted") : QStringLiteral("map.renderer_lost")));
+    });
 }
 
 void MainWindow::_connect_map()
@@ -38,6 +49,7 @@ void MainWindow::_connect_map()
     connect(act_toggle_etichetta, &QAction::triggered, this,
             [this](bool checked) { toggle_etichetta(checked); });
     connect(act_map_outdoor, &QAction::triggered, this, [this] { mappa_outdoor(); });
+    connect(act_fit_track, &QAction::triggered, this, [this] { adatta_alla_traccia(); });
 }
 
 void MainWindow::invia_traccia_a_mappa()
@@ -48,6 +60,11 @@ void MainWindow::invia_traccia_a_mappa()
 void MainWindow::_recentre_map()
 {
     if (_map_bridge) _map_bridge->recenter();
+}
+
+void MainWindow::adatta_alla_traccia()
+{
+    if (_map_bridge) _map_bridge->fitTrack();
 }
 
 void MainWindow::_get_selected_index_from_map(std::function<void(const QVariant &)> cb, int retries,

@@ -3,6 +3,10 @@
 // state and the refresh.
 #include "app/mainwindow.h"
 
+#include "app/boxicon.h"
+
+#include "common/paths.h"
+#include "common/recentfiles.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "recorder/recorderpack.h"
@@ -19,22 +23,7 @@ namespace {
 
 QString documentsDir()
 {
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Documents"));
-}
-
-QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
-{
-    switch (icon) {
-    case BoxMessage::Icon::Information:
-        return QMessageBox::Information;
-    case BoxMessage::Icon::Warning:
-        return QMessageBox::Warning;
-    case BoxMessage::Icon::Critical:
-        return QMessageBox::Critical;
-    case BoxMessage::Icon::Question:
-        return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
+    return documents_folder();
 }
 
 } // namespace
@@ -72,6 +61,7 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
     nome_file_gpx = r.sourceName;
     if (title_edit) title_edit->setText(nome_file_gpx);
     file_modificato_flag = false;
+    _note_recent(path, FileKind::RecorderPack);
     num_punti_traccia = int(database_traccia.size());
     try {
         // A new track, as a load: the views refresh and the undo history starts afresh.

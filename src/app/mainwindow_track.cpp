@@ -2,8 +2,12 @@
 // (track/*); these operations add the dialogs, the window state and the refresh.
 #include "app/mainwindow.h"
 
+#include "app/boxicon.h"
+
 #include "common/catalogue.h"
 #include "common/dialogs.h"
+#include "common/paths.h"
+#include "common/recentfiles.h"
 #include "track/gpximport.h"
 #include "track/gpxwriter.h"
 #include "track/trackinversion.h"
@@ -21,21 +25,6 @@ namespace {
 
 const QString GPX_FILTER = QStringLiteral("File GPX (*.gpx)");
 
-QMessageBox::Icon boxIcon(BoxMessage::Icon icon)
-{
-    switch (icon) {
-    case BoxMessage::Icon::Information:
-        return QMessageBox::Information;
-    case BoxMessage::Icon::Warning:
-        return QMessageBox::Warning;
-    case BoxMessage::Icon::Critical:
-        return QMessageBox::Critical;
-    case BoxMessage::Icon::Question:
-        return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
 } // namespace
 
 void MainWindow::_connect_track()
@@ -52,13 +41,23 @@ void MainWindow::carica_gpx()
     termina_muovi_punto();
     if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
     const QString path =
-        dialogs().openFileName(this, QStringLiteral("Seleziona un file GPX"),
-                               QDir(QDir::homePath()).filePath(QStringLiteral("Documents")), GPX_FILTER);
+        dialogs().openFileName(this, QStringLiteral("Seleziona un file GPX"), documents_folder(), GPX_FILTER);
     if (path.isEmpty()) return;
+    _carica_gpx_file(path);
+}
 
+void MainWindow::carica_gpx_path(const QString &path)
+{
+    termina_muovi_punto();
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    _carica_gpx_file(path);
+}
+
+void MainWindow::_carica_gpx_file(const QString &path)
+{
     // The whole file is read and checked before anything is replaced: every refusal leaves the
     // previous track, the views and the voice notes as they were.
-    GpxImportResult r = import_gpx_file(path);
+    GpxImportResult r = _import_gpx_in_background(path);
     if (!r.ok) {
         dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
                                      r.failure.details);
@@ -74,6 +73,7 @@ void MainWindow::carica_gpx()
     num_punti_traccia = int(database_traccia.size());
     nome_file_gpx = r.sourceName;
     if (title_edit) title_edit->setText(nome_file_gpx);
+    _note_recent(path, FileKind::Gpx);
     try {
         refresh_after_track_change(RefreshKind::Load);
         aggiorna_status(r.statusAction);

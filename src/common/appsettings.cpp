@@ -6,8 +6,20 @@
 namespace vexa {
 
 namespace {
-const QString BUILTIN_OFFICIAL_PAGE = QStringLiteral("https://vexa-editor.example/");
+
+#ifndef VEXA_OFFICIAL_PAGE_URL
+#define VEXA_OFFICIAL_PAGE_URL ""
+#endif
+
+std::optional<QUrl> absoluteUrl(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!trimmed.isEmpty() && url.isValid() && !url.scheme().isEmpty() && !url.isRelative()) return url;
+    return std::nullopt;
 }
+
+} // namespace
 
 QString shippedLogoPath(const QString &programDir)
 {
@@ -21,13 +33,11 @@ QString defaultLogoPath(const QString &programDir)
     return stored.trimmed().isEmpty() ? shippedLogoPath(programDir) : stored;
 }
 
-QUrl officialPageUrl()
+std::optional<QUrl> officialPageUrl()
 {
     QSettings s(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    const QString stored = s.value(setting::OFFICIAL_PAGE).toString().trimmed();
-    const QUrl url(stored, QUrl::StrictMode);
-    if (!stored.isEmpty() && url.isValid() && !url.scheme().isEmpty()) return url;
-    return QUrl(BUILTIN_OFFICIAL_PAGE);
+    if (const auto stored = absoluteUrl(s.value(setting::OFFICIAL_PAGE).toString())) return stored;
+    return absoluteUrl(QStringLiteral(VEXA_OFFICIAL_PAGE_URL));
 }
 
 } // namespace vexa

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace vexa {
 
 // The per-user settings store: organisation "Dunel", application "VexaEditor". Open it with
@@ -16,7 +18,8 @@ inline const QString LANG = QStringLiteral("lang");
 inline const QString MAPBOX_TOKEN = QStringLiteral("mapbox/token");
 // Path of the logo shown when no roadbook chose one; default: the shipped logo.
 inline const QString DEFAULT_LOGO = QStringLiteral("logo/default_path");
-// Address opened by the update check.
+// Address opened by the update check; without it (and without a build setting) the check
+// shows the installed version alone.
 inline const QString OFFICIAL_PAGE = QStringLiteral("updates/page_url");
 } // namespace setting
 
@@ -24,7 +27,8 @@ inline const QString OFFICIAL_PAGE = QStringLiteral("updates/page_url");
 QString shippedLogoPath(const QString &programDir);
 // The default logo path: the stored setting, else the shipped logo.
 QString defaultLogoPath(const QString &programDir);
-// The official page of the program: the stored setting, else the built-in address.
-QUrl officialPageUrl();
+// The official page of the program: the stored setting, else the build setting
+// VEXA_OFFICIAL_PAGE_URL; nullopt when neither holds an absolute address.
+std::optional<QUrl> officialPageUrl();
 
 } // namespace vexa

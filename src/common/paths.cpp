@@ -1,6 +1,7 @@
 #include "common/paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vexa {
@@ -27,6 +28,18 @@ QString userIconDir()
 #endif
     return userIconDirFor(qEnvironmentVariable("APPDATA"), QDir::homePath(),
                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), windows);
+}
+
+QString documents_folder_for(const QString &documents, const QString &home)
+{
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return home;
+}
+
+QString documents_folder()
+{
+    return documents_folder_for(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                QDir::homePath());
 }
 
 } // namespace vexa

@@ -13,4 +13,10 @@ QString userIconDir();
 QString userIconDirFor(const QString &appData, const QString &home, const QString &platformDataDir,
                        bool windows);
 
+// The folder the open and save dialogs start in: the platform's documents folder when it
+// exists, else the home folder. A folder that does not exist would make the dialog type its
+// name into the file name field.
+QString documents_folder();
+QString documents_folder_for(const QString &documents, const QString &home);
+
 } // namespace vexa

@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -83,6 +85,10 @@ MapBridge::MapBridge(QWebEngineView *view, Dialogs &dialogs, QWidget *dialogPare
     // The program's own map menu replaces the web view's.
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_page, &QWebEnginePage::loadFinished, this, &MapBridge::onLoadFinished);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                onRenderProcessTerminated(int(status), exitCode);
+            });
 }
 
 MapBridge::~MapBridge() = default;
@@ -114,8 +120,88 @@ std::optional<QString> MapBridge::loadPage()
 void MapBridge::onLoadFinished(bool ok)
 {
     m_loaded = ok;
-    if (ok) sendAudioIcon();
+    if (ok) {
+        sendAudioIcon();
+        checkMapProblem();
+    }
     Q_EMIT pageLoaded(ok);
+    if (ok && m_restoring) restoreAfterRestart();
+}
+
+void MapBridge::checkMapProblem()
+{
+    QPointer<MapBridge> self(this);
+    call(QStringLiteral("mapProblem"), {}, [self](const QVariant &answer) {
+        if (!self) return;
+        const QString problem = answer.typeId() == QMetaType::QString ? answer.toString() : QString();
+        self->m_problem = problem;
+        if (problem.isEmpty()) return;
+        // Never a silently blank map: the map area says why and what to do.
+        self->retranslate();
+        Q_EMIT self->mapUnavailable(problem);
+    });
+}
+
+void MapBridge::retranslate()
+{
+    if (m_problem.isEmpty()) return;
+    const QString text = t(m_problem == QLatin1String("webgl") ? QStringLiteral("map.no_webgl")
+                                                               : QStringLiteral("map.no_library"));
+    call(QStringLiteral("showMapMessage"), QJsonArray{text});
+}
+
+void MapBridge::onRenderProcessTerminated(int status, int exitCode)
+{
+    Q_UNUSED(exitCode)
+    if (status == QWebEnginePage::NormalTerminationStatus || !m_view) return;
+    ++m_pageGeneration;
+    m_loaded = false;
+    // The selection lived in the dead page: the last one it reported comes back.
+    if (!m_restoring) m_restoreSelection = m_lastSelection;
+    // A page that keeps dying (a track too big for the machine) is not reloaded for ever.
+    if (m_deathClock.isValid() && m_deathClock.elapsed() > 60000) m_restarts = 0;
+    m_deathClock.restart();
+    if (++m_restarts > MAX_RENDERER_RESTARTS) {
+        m_restoring = false;
+        Q_EMIT rendererRestarted(false);
+        return;
+    }
+    m_restoring = true;
+    if (loadPage()) {
+        m_restoring = false;
+        Q_EMIT rendererRestarted(false);
+    }
+}
+
+void MapBridge::restoreAfterRestart()
+{
+    m_restoring = false;
+    if (m_resend) m_resend();
+    if (m_restoreSelection) {
+        const int i = *m_restoreSelection;
+        call(QStringLiteral("selectPoint"), QJsonArray{i});
+        m_lastSelection = i;
+        run(QStringLiteral("map && map.once('idle', ()=> window.centerOnPoint && window.centerOnPoint(%1))")
+                .arg(i));
+    } else {
+        recenter();
+    }
+    Q_EMIT rendererRestarted(true);
+}
+
+void MapBridge::noteSelection(quint64 pageGeneration, const QVariant &answer)
+{
+    // An answer from a page that has died since says nothing of the selection.
+    if (pageGeneration != m_pageGeneration || !m_loaded || m_restoring) return;
+    if (!answer.isValid() || answer.isNull()) {
+        m_lastSelection.reset();
+        return;
+    }
+    const double d = std::trunc(answer.toDouble());
+    if (d >= 0 && d <= double(std::numeric_limits<int>::max()))
+        m_lastSelection = int(d);
+    else
+        m_lastSelection.reset();
 }
 
 void MapBridge::sendAudioIcon()
@@ -170,9 +256,12 @@ void MapBridge::_get_selected_index_from_map(std::function<void(const QVariant &
         cb(QVariant());
         return;
     }
-    run(SELECTED_INDEX_SCRIPT, [this, cb, retries, interval_ms](const QVariant &result) {
+    const quint64 generation = m_pageGeneration;
+    run(SELECTED_INDEX_SCRIPT, [this, cb, retries, interval_ms, generation](const QVariant &result) {
         if (isNumber(result) || retries <= 0) {
-            cb(isNumber(result) ? QVariant(result.toDouble()) : QVariant());
+            const QVariant answer = isNumber(result) ? QVariant(result.toDouble()) : QVariant();
+            noteSelection(generation, answer);
+            cb(answer);
             return;
         }
         QTimer::singleShot(interval_ms, this, [this, cb, retries, interval_ms] {
@@ -202,14 +291,20 @@ void MapBridge::invia_traccia_a_mappa(const Track &track, const VoiceNoteRecords
 {
     if (m_beforeTrackSent) m_beforeTrackSent();
     if (track.isEmpty()) return;
-    run(QStringLiteral("window.loadTrack(") + build_track_payload(track, wpt_audio, wpt_audio_non_collocati) +
-        QLatin1Char(')'));
+    // The compact form: a million points must not become a million objects in the page.
+    run(QStringLiteral("window.loadTrackColumns(") +
+        build_track_columns(track, wpt_audio, wpt_audio_non_collocati) + QLatin1Char(')'));
     Q_EMIT trackSent();
 }
 
 void MapBridge::recenter()
 {
     run(RECENTER_SCRIPT);
+}
+
+void MapBridge::fitTrack()
+{
+    run(QStringLiteral("window.fitTrack && window.fitTrack()"));
 }
 
 bool MapBridge::_richiedi_token_mapbox()

@@ -4,6 +4,7 @@
 #include "map/trackpayload.h"
 #include "track/trackpoint.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -71,6 +72,17 @@ public:
                                const VoiceNoteRecords &wpt_audio_non_collocati = {});
     // Recentres on the track start once the map has drawn it.
     void recenter();
+    // Fits the whole track in the view with a margin.
+    void fitTrack();
+    // Sends the current track again after the page was rebuilt (a renderer that died); the
+    // owner of the track sets it, normally to its own send.
+    void setTrackResender(std::function<void()> resend) { m_resend = std::move(resend); }
+    // Why the page shows no map ("webgl", "library"), empty while it shows one.
+    QString mapProblem() const { return m_problem; }
+    // Shows the map area's message again in the current language (after a language switch).
+    void retranslate();
+    // The last selection the page reported (read by selectedIndex and the retried read).
+    std::optional<int> lastSelection() const { return m_lastSelection; }
     // Run first by every send; the correction owner ends a correction in progress here.
     void setBeforeTrackSent(std::function<void()> hook) { m_beforeTrackSent = std::move(hook); }
 
@@ -83,12 +95,25 @@ public:
     // Marks labelsAction checked without running its handler, then the outdoor style.
     void mappa_outdoor(QAction *labelsAction = nullptr);
 
+    // After this many renderer deaths, each within a minute of the last, the bridge stops
+    // reloading the page.
+    static constexpr int MAX_RENDERER_RESTARTS = 3;
+
 Q_SIGNALS:
     void pageLoaded(bool ok);
     void trackSent();
+    // The page loaded but cannot show a map; the map area already says why.
+    void mapUnavailable(const QString &reason);
+    // The renderer died and the page was rebuilt with the track and selection (restored
+    // true), or it died too often and was left (restored false).
+    void rendererRestarted(bool restored);
 
 private:
     void onLoadFinished(bool ok);
+    void onRenderProcessTerminated(int status, int exitCode);
+    void checkMapProblem();
+    void restoreAfterRestart();
+    void noteSelection(quint64 pageGeneration, const QVariant &answer);
     void sendAudioIcon();
 
     QPointer<QWebEngineView> m_view;
@@ -101,6 +126,14 @@ private:
     QString m_mapboxToken;
     bool m_loaded = false;
     std::function<void()> m_beforeTrackSent;
+    std::function<void()> m_resend;
+    QString m_problem;
+    std::optional<int> m_lastSelection;
+    quint64 m_pageGeneration = 0; // changes whenever the page is rebuilt
+    bool m_restoring = false;     // the page is being rebuilt after its renderer died
+    std::optional<int> m_restoreSelection;
+    int m_restarts = 0; // renderer deaths within a minute of each other
+    QElapsedTimer m_deathClock;
 };
 
 } // namespace vexa

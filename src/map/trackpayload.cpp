@@ -2,6 +2,10 @@
 
 #include "map/jsonascii.h"
 
+#include <QByteArray>
+#include <QtEndian>
+
+#include <cstring>
 #include <string>
 
 namespace vexa {
@@ -69,10 +73,8 @@ void appendRecords(std::string &out, const VoiceNoteRecords &records, bool &firs
     }
 }
 
-} // namespace
-
-QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audio,
-                            const VoiceNoteRecords &wpt_audio_non_collocati)
+// The note properties of one point, as the entries carry them.
+void appendPointProperties(std::string &out, const TrackPoint &p)
 {
     static const QString kWptTipo = QStringLiteral("wpt_tipo");
     static const QString kAudioStato = QStringLiteral("audio_stato");
@@ -80,6 +82,73 @@ QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audi
     static const QString kAudioId = QStringLiteral("audio_id");
     static const QString kAudioImpl = QStringLiteral("audio_implementato");
 
+    out += isNonZeroNumber(p.waypoint_nota) ? "\"flag\":true" : "\"flag\":false";
+    if (!p.content) {
+        out += ",\"wpt_tipo\":\"\",\"audio_stato\":\"\",\"ha_audio\":false,\"audio_id\":\"\","
+               "\"audio_implementato\":false";
+        return;
+    }
+    const QVariantMap &info = p.content->info;
+    out += ",\"wpt_tipo\":";
+    appendTextOrEmpty(out, info, kWptTipo);
+    out += ",\"audio_stato\":";
+    appendTextOrEmpty(out, info, kAudioStato);
+    out += truthy(info.value(kHaAudio)) ? ",\"ha_audio\":true" : ",\"ha_audio\":false";
+    out += ",\"audio_id\":";
+    appendTextOrEmpty(out, info, kAudioId);
+    out += truthy(info.value(kAudioImpl)) ? ",\"audio_implementato\":true" : ",\"audio_implementato\":false";
+}
+
+// Base64 of the doubles picked from each point, little-endian whatever the machine.
+template <typename Pick> void appendBase64Doubles(std::string &out, const Track &track, Pick pick)
+{
+    QByteArray raw(qsizetype(track.size()) * 8, Qt::Uninitialized);
+    char *at = raw.data();
+    for (const TrackPoint &p : track) {
+        qToLittleEndian(pick(p), at);
+        at += 8;
+    }
+    const QByteArray b64 = raw.toBase64();
+    out += '"';
+    out.append(b64.constData(), size_t(b64.size()));
+    out += '"';
+}
+
+} // namespace
+
+QString build_track_columns(const Track &track, const VoiceNoteRecords &wpt_audio,
+                            const VoiceNoteRecords &wpt_audio_non_collocati)
+{
+    std::string out;
+    out.reserve(size_t(track.size()) * 22 + 64);
+    out += "{\"lon\":";
+    appendBase64Doubles(out, track, [](const TrackPoint &p) { return p.lon_trackpoint; });
+    out += ",\"lat\":";
+    appendBase64Doubles(out, track, [](const TrackPoint &p) { return p.lat_trackpoint; });
+    out += ",\"points\":[";
+    bool first = true;
+    for (qsizetype i = 0; i < track.size(); ++i) {
+        const TrackPoint &p = track.at(i);
+        if (!p.content && !isNonZeroNumber(p.waypoint_nota)) continue;
+        if (!first) out += ',';
+        first = false;
+        out += '[';
+        out += std::to_string(i);
+        out += ",{";
+        appendPointProperties(out, p);
+        out += "}]";
+    }
+    out += "],\"markers\":[";
+    first = true;
+    appendRecords(out, wpt_audio, first);
+    appendRecords(out, wpt_audio_non_collocati, first);
+    out += "]}";
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audio,
+                            const VoiceNoteRecords &wpt_audio_non_collocati)
+{
     std::string out;
     out.reserve(size_t(track.size()) * 160 + 2);
     out += '[';
@@ -91,23 +160,8 @@ QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audi
         appendJsonNumber(out, p.lat_trackpoint);
         out += ",\"lon\":";
         appendJsonNumber(out, p.lon_trackpoint);
-        out += isNonZeroNumber(p.waypoint_nota) ? ",\"flag\":true" : ",\"flag\":false";
-        if (!p.content) {
-            // Plain points carry no note content: the defaults, written at once.
-            out += ",\"wpt_tipo\":\"\",\"audio_stato\":\"\",\"ha_audio\":false,\"audio_id\":\"\","
-                   "\"audio_implementato\":false,\"in_traccia\":true}";
-            continue;
-        }
-        const QVariantMap &info = p.content->info;
-        out += ",\"wpt_tipo\":";
-        appendTextOrEmpty(out, info, kWptTipo);
-        out += ",\"audio_stato\":";
-        appendTextOrEmpty(out, info, kAudioStato);
-        out += truthy(info.value(kHaAudio)) ? ",\"ha_audio\":true" : ",\"ha_audio\":false";
-        out += ",\"audio_id\":";
-        appendTextOrEmpty(out, info, kAudioId);
-        out +=
-            truthy(info.value(kAudioImpl)) ? ",\"audio_implementato\":true" : ",\"audio_implementato\":false";
+        out += ',';
+        appendPointProperties(out, p);
         out += ",\"in_traccia\":true}";
     }
     appendRecords(out, wpt_audio, first);

@@ -21,4 +21,14 @@ using VoiceNoteRecords = QVariantList;
 QString build_track_payload(const Track &track, const VoiceNoteRecords &wpt_audio = {},
                             const VoiceNoteRecords &wpt_audio_non_collocati = {});
 
+// The same track in the compact form the page's loadTrackColumns takes, as one JSON object
+// (ASCII): "lon" and "lat" hold the Base64 of the positions as little-endian doubles, exact
+// to the bit; "points" lists [index, properties] for each point that is a note or carries
+// note content (the properties are those of build_track_payload's entries, without lat, lon
+// and in_traccia); "markers" holds the records of wpt_audio, then of
+// wpt_audio_non_collocati, unchanged. A million points make some 22 MB of text instead of
+// the ~150 MB of the entry array.
+QString build_track_columns(const Track &track, const VoiceNoteRecords &wpt_audio = {},
+                            const VoiceNoteRecords &wpt_audio_non_collocati = {});
+
 } // namespace vexa

@@ -1,6 +1,6 @@
 #include "track/gpxfastscan.h"
 
-#include "track/gpxnumber.h"
+#include "track/gpxcommon.h"
 
 #include <QIODevice>
 
@@ -147,6 +147,13 @@ bool validChars(const char *b, const char *e)
     return true;
 }
 
+// The first `needle` in [b, e), or nullptr.
+const char *findSequence(const char *b, const char *e, std::string_view needle)
+{
+    const size_t at = std::string_view(b, size_t(e - b)).find(needle);
+    return at == std::string_view::npos ? nullptr : b + at;
+}
+
 // Appends literal text with the XML line-end rule: CR LF and a lone CR read as LF.
 void appendNormalisedLines(std::string &out, const char *b, const char *e)
 {
@@ -206,14 +213,6 @@ private:
         Ok,
         More, // the construct at m_pos is not all in the buffer yet
         Fail, // hand the file to the full reader
-    };
-
-    enum class Capture : unsigned
-    {
-        None,
-        Name,
-        Time,
-        Desc
     };
 
     // Keeps [m_pos, m_end) and appends the next chunk; a NUL follows the data.
@@ -344,7 +343,7 @@ private:
     // Checks character data and, while a waypoint text is read, keeps it decoded.
     bool characterData(const char *b, const char *e)
     {
-        std::string *out = m_capture != Capture::None ? &m_text : nullptr;
+        std::string *out = m_capture != gpx::Capture::None ? &m_text : nullptr;
         const char *run = b; // start of the literal run not yet appended
         const auto *p = reinterpret_cast<const unsigned char *>(b);
         const auto *end = reinterpret_cast<const unsigned char *>(e);
@@ -383,15 +382,7 @@ private:
         if (e - b < 9 && !m_eof) return Step::More;
         if (e - b >= 4 && std::memcmp(b, "<!--", 4) == 0) {
             const char *c = b + 4;
-            const char *dash = nullptr;
-            for (const char *s = c; s + 1 < e; ++s) {
-                s = static_cast<const char *>(std::memchr(s, '-', size_t(e - s)));
-                if (!s || s + 1 >= e) break;
-                if (s[1] == '-') {
-                    dash = s;
-                    break;
-                }
-            }
+            const char *dash = findSequence(c, e, "--");
             if (!dash || dash + 2 >= e) return m_eof ? Step::Fail : Step::More;
             if (dash[2] != '>' || !validChars(c, dash)) return Step::Fail;
             m_pos = size_t(dash + 3 - at(0));
@@ -399,18 +390,10 @@ private:
         }
         if (m_depth > 0 && e - b >= 9 && std::memcmp(b, "<![CDATA[", 9) == 0) {
             const char *c = b + 9;
-            const char *close = nullptr;
-            for (const char *s = c; s + 2 < e; ++s) {
-                s = static_cast<const char *>(std::memchr(s, ']', size_t(e - s)));
-                if (!s || s + 2 >= e) break;
-                if (s[1] == ']' && s[2] == '>') {
-                    close = s;
-                    break;
-                }
-            }
+            const char *close = findSequence(c, e, "]]>");
             if (!close) return m_eof ? Step::Fail : Step::More;
             if (!validChars(c, close)) return Step::Fail;
-            if (m_capture != Capture::None) appendNormalisedLines(m_text, c, close);
+            if (m_capture != gpx::Capture::None) appendNormalisedLines(m_text, c, close);
             m_pos = size_t(close + 3 - at(0));
             return Step::Ok;
         }
@@ -429,15 +412,7 @@ private:
         const bool reserved =
             t.size() == 3 && (t[0] | 0x20) == 'x' && (t[1] | 0x20) == 'm' && (t[2] | 0x20) == 'l';
         if (!target.prefix.empty() || reserved) return Step::Fail;
-        const char *close = nullptr;
-        for (const char *s = p; s + 1 < e; ++s) {
-            s = static_cast<const char *>(std::memchr(s, '?', size_t(e - s)));
-            if (!s || s + 1 >= e) break;
-            if (s[1] == '>') {
-                close = s;
-                break;
-            }
-        }
+        const char *close = findSequence(p, e, "?>");
         if (!close) return m_eof ? Step::Fail : Step::More;
         if (close != p && !gpx::isXmlSpace(*p)) return Step::Fail;
         if (!validChars(p, close)) return Step::Fail;
@@ -666,7 +641,7 @@ private:
         m_open.push_back({m_names.size(), name.raw.size()});
         m_names.append(name.raw);
 
-        if (m_capture != Capture::None) stopCapture();
+        if (m_capture != gpx::Capture::None) stopCapture();
         if (depth == 1) {
             m_ns.assign(uri);
             for (const Attribute &a : m_attrs) {
@@ -692,15 +667,15 @@ private:
                 m_seen = 0;
             }
         } else if (m_wptDepth != 0 && depth == m_wptDepth + 1) {
-            Capture which = Capture::None;
+            gpx::Capture which = gpx::Capture::None;
             if (ours && name.local == "name")
-                which = Capture::Name;
+                which = gpx::Capture::Name;
             else if (ours && name.local == "time")
-                which = Capture::Time;
+                which = gpx::Capture::Time;
             else if (ours && name.local == "desc")
-                which = Capture::Desc;
+                which = gpx::Capture::Desc;
             const unsigned bit = 1u << static_cast<unsigned>(which);
-            if (which != Capture::None && !(m_seen & bit)) {
+            if (which != gpx::Capture::None && !(m_seen & bit)) {
                 m_seen |= bit;
                 m_capture = which;
                 m_captureDepth = depth;
@@ -737,7 +712,7 @@ private:
 
     void endElement()
     {
-        if (m_capture != Capture::None && m_depth == m_captureDepth) stopCapture();
+        if (m_capture != gpx::Capture::None && m_depth == m_captureDepth) stopCapture();
         if (m_wptDepth != 0 && m_depth == m_wptDepth) m_wptDepth = 0;
         while (!m_bindings.empty() && m_bindings.back().depth == m_depth)
             m_bindings.pop_back();
@@ -749,22 +724,8 @@ private:
 
     void stopCapture()
     {
-        GpxWaypoint &w = m_out.waypoints.last();
-        const QString text = QString::fromUtf8(m_text.data(), qsizetype(m_text.size())).trimmed();
-        switch (m_capture) {
-        case Capture::Name:
-            w.name = text;
-            break;
-        case Capture::Time:
-            w.time = text;
-            break;
-        case Capture::Desc:
-            w.desc = text;
-            break;
-        case Capture::None:
-            break;
-        }
-        m_capture = Capture::None;
+        gpx::setWaypointText(m_out.waypoints.last(), m_capture, m_text);
+        m_capture = gpx::Capture::None;
     }
 
     struct Open
@@ -792,7 +753,7 @@ private:
 
     int m_wptDepth = 0;
     unsigned m_seen = 0;
-    Capture m_capture = Capture::None;
+    gpx::Capture m_capture = gpx::Capture::None;
     int m_captureDepth = 0;
     std::string m_text;
 };

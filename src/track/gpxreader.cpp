@@ -6,8 +6,8 @@
 
 #include "track/gpxreader.h"
 
+#include "track/gpxcommon.h"
 #include "track/gpxfastscan.h"
-#include "track/gpxnumber.h"
 #include "track/xmlencoding.h"
 
 #include <QBuffer>
@@ -122,7 +122,7 @@ private:
         }
         // Any element inside a waypoint text ends what that text reads (text before the
         // first child element only).
-        if (m_capture != Capture::None) stopCapture();
+        if (m_capture != gpx::Capture::None) stopCapture();
         if (m_depth == 1) {
             startRoot(name, atts);
             return;
@@ -138,7 +138,7 @@ private:
 
     void endElement()
     {
-        if (m_capture != Capture::None && m_depth == m_captureDepth) stopCapture();
+        if (m_capture != gpx::Capture::None && m_depth == m_captureDepth) stopCapture();
         if (m_wptDepth != 0 && m_depth == m_wptDepth) m_wptDepth = 0;
         --m_depth;
     }
@@ -204,15 +204,15 @@ private:
     // `name`, `time`, `desc`: only the first of each kind counts.
     void startWaypointChild(const char *name)
     {
-        Capture which = Capture::None;
+        gpx::Capture which = gpx::Capture::None;
         if (isOurs(name, m_name))
-            which = Capture::Name;
+            which = gpx::Capture::Name;
         else if (isOurs(name, m_time))
-            which = Capture::Time;
+            which = gpx::Capture::Time;
         else if (isOurs(name, m_desc))
-            which = Capture::Desc;
+            which = gpx::Capture::Desc;
         const unsigned bit = 1u << static_cast<unsigned>(which);
-        if (which == Capture::None || (m_seen & bit)) return;
+        if (which == gpx::Capture::None || (m_seen & bit)) return;
         m_seen |= bit;
         m_capture = which;
         m_captureDepth = m_depth;
@@ -223,32 +223,9 @@ private:
     void stopCapture()
     {
         XML_SetCharacterDataHandler(m_xml, nullptr);
-        GpxWaypoint &w = m_out.waypoints.last();
-        const QString text =
-            QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size())).trimmed();
-        switch (m_capture) {
-        case Capture::Name:
-            w.name = text;
-            break;
-        case Capture::Time:
-            w.time = text;
-            break;
-        case Capture::Desc:
-            w.desc = text;
-            break;
-        case Capture::None:
-            break;
-        }
-        m_capture = Capture::None;
+        gpx::setWaypointText(m_out.waypoints.last(), m_capture, m_text);
+        m_capture = gpx::Capture::None;
     }
-
-    enum class Capture : unsigned
-    {
-        None,
-        Name,
-        Time,
-        Desc
-    };
 
     XML_Parser m_xml = nullptr;
     GpxData &m_out;
@@ -257,7 +234,7 @@ private:
     int m_depth = 0;
     int m_wptDepth = 0;  // depth of the waypoint being read, 0 outside one
     unsigned m_seen = 0; // children already read in this waypoint (bit per Capture)
-    Capture m_capture = Capture::None;
+    gpx::Capture m_capture = gpx::Capture::None;
     int m_captureDepth = 0;
     std::string m_text;
     QString m_message;

@@ -45,17 +45,17 @@ private Q_SLOTS:
         s.remove(vexa::setting::OFFICIAL_PAGE);
         QCOMPARE(vexa::defaultLogoPath(QStringLiteral("/opt/vexa")),
                  QStringLiteral("/opt/vexa/logo/vexa_logo.png"));
-        const QUrl builtin = vexa::officialPageUrl();
-        QCOMPARE(builtin.scheme(), QStringLiteral("https"));
+        // No page configured (the build sets none): nothing to open.
+        QCOMPARE(vexa::officialPageUrl(), std::optional<QUrl>());
 
         s.setValue(vexa::setting::DEFAULT_LOGO, QStringLiteral("/data/club.png"));
         s.setValue(vexa::setting::OFFICIAL_PAGE, QStringLiteral("https://club.example/vexa"));
         QCOMPARE(vexa::defaultLogoPath(QStringLiteral("/opt/vexa")), QStringLiteral("/data/club.png"));
-        QCOMPARE(vexa::officialPageUrl(), QUrl(QStringLiteral("https://club.example/vexa")));
+        QCOMPARE(vexa::officialPageUrl(), std::optional<QUrl>(QUrl(QStringLiteral("https://club.example/vexa"))));
 
-        // An address that is no address falls back to the built-in one.
+        // An address that is no address counts as none.
         s.setValue(vexa::setting::OFFICIAL_PAGE, QStringLiteral("not a url"));
-        QCOMPARE(vexa::officialPageUrl(), builtin);
+        QCOMPARE(vexa::officialPageUrl(), std::optional<QUrl>());
         s.remove(vexa::setting::DEFAULT_LOGO);
         s.remove(vexa::setting::OFFICIAL_PAGE);
     }

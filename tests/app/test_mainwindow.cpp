@@ -107,7 +107,8 @@ private Q_SLOTS:
         QStringList file;
         for (QAction *a : w.menu_file->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(file, (QStringList{"Open…", "Save roadbook…", "-", "Export digital", "Exit"}));
+        QCOMPARE(file, (QStringList{"Open…", "Recent files", "Save roadbook…", "-", "Export digital",
+                                    "Export OpenRally GPX…", "Exit"}));
         QStringList help;
         for (QAction *a : w.menu_help->actions())
             help << (a->isSeparator() ? QStringLiteral("-") : a->text());

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "common/paths.h"
 #include "testmain.h"
 #include "windowfixture.h"
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(d.shown.size(), 2);
         QCOMPARE(d.shown[0].kind, QStringLiteral("open"));
         QCOMPARE(d.shown[0].title, QStringLiteral("Seleziona un file GPX"));
-        QCOMPARE(d.shown[0].dir, QDir(QDir::homePath()).filePath(QStringLiteral("Documents")));
+        QCOMPARE(d.shown[0].dir, vexa::documents_folder());
         QCOMPARE(d.shown[0].filter, QStringLiteral("File GPX (*.gpx)"));
 
         const vexa::GpxImportResult expected = vexa::import_gpx_file(corpus(BLUE_HILLS));

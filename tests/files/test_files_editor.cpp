@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "common/paths.h"
 #include "common/appsettings.h"
 #include "common/catalogue.h"
 #include "app/mainwindow.h"
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.last().kind, QStringLiteral("open"));
         QCOMPARE(dialogs.last().title, QStringLiteral("Apri Roadbook"));
-        QCOMPARE(dialogs.last().dir, QDir(QDir::homePath()).filePath("Documents"));
+        QCOMPARE(dialogs.last().dir, vexa::documents_folder());
         QCOMPARE(dialogs.last().filter, QStringLiteral("Roadbook JSON (*.json)"));
         QCOMPARE(w.database_traccia.size(), 5);
         QCOMPARE(w.num_punti_traccia, 5);

@@ -544,6 +544,39 @@ private Q_SLOTS:
     }
 
     // Without its map library the page still answers every call softly.
+    // The entry array (loadTrack, for the page's other callers) and the compact form the bridge
+    // sends give the page the same sources, read back the same way.
+    void entriesAndColumnsAgree()
+    {
+        Track track = straightTrack();
+        track[5].note().info.insert(QStringLiteral("ha_audio"), true);
+        track[5].note().info.insert(QStringLiteral("audio_id"), QStringLiteral("audio_1_5"));
+        track[5].note().info.insert(QStringLiteral("audio_stato"), QStringLiteral("collocata"));
+        track[20].note().info.insert(QStringLiteral("wpt_tipo"), QStringLiteral("posizione"));
+        const QVariantList markers{
+            QVariantMap{{QStringLiteral("lat"), 46.001},
+                        {QStringLiteral("lon"), 11.002},
+                        {QStringLiteral("in_traccia"), false},
+                        {QStringLiteral("audio_stato"), QStringLiteral("da_collocare")},
+                        {QStringLiteral("audio_id"), QStringLiteral("audio_2_0")},
+                        {QStringLiteral("numero"), 2}}};
+        const QString read = QStringLiteral(
+            "JSON.stringify(['track-points','track-line','audio-track','audio-markers'].map(function(n){"
+            "return window.sourceData(n);}))");
+        QVERIFY(
+            f->js(QStringLiteral("window.loadTrack(%1)").arg(build_track_payload(track, markers))).toBool());
+        const QString fromEntries = f->js(read).toString();
+        QVERIFY(f->js(QStringLiteral("window.loadTrackColumns(%1)").arg(build_track_columns(track, markers)))
+                    .toBool());
+        const QString fromColumns = f->js(read).toString();
+        QVERIFY(fromEntries.size() > 1000);
+        QCOMPARE(fromColumns, fromEntries);
+        const QJsonArray sources = QJsonDocument::fromJson(fromColumns.toUtf8()).array();
+        QCOMPARE(sources.at(2).toObject().value(QStringLiteral("features")).toArray().size(), 1);
+        QCOMPARE(sources.at(3).toObject().value(QStringLiteral("features")).toArray().size(), 1);
+        QVERIFY(!f->js(QStringLiteral("window.loadTrackColumns({lon:'AAAA',lat:''})")).toBool());
+    }
+
     void pageWithoutLibrary()
     {
         QTemporaryDir dir;

@@ -1,5 +1,8 @@
 #include "map/trackpayload.h"
+#include "map/webengineflags.h"
 #include "testmain.h"
+
+#include <QtEndian>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,6 +128,73 @@ private Q_SLOTS:
         QCOMPARE(a.at(4).toObject().value(QStringLiteral("in_traccia")).toBool(), false);
         // Markers alone (no track entries) still form a valid array.
         QCOMPARE(parse(build_track_payload(Track{}, {}, QVariantList{unplaced})).size(), 1);
+    }
+
+    // The compact form holds every position to the bit, the notes and content points by
+    // index with the entries' properties, and the marker records unchanged.
+    void columnsExact()
+    {
+        Track track{pt(45.123456789012345, 7.000000000000001), pt(-0.1, 179.99999999999997, 4),
+                    pt(1e-300, -180.0), pt(45.5, 9.25)};
+        track[3].note().info.insert(QStringLiteral("ha_audio"), true);
+        track[3].note().info.insert(QStringLiteral("audio_id"), QStringLiteral("a\u00e8"));
+        const QVariantMap marker{{QStringLiteral("lat"), 1.0}, {QStringLiteral("in_traccia"), false}};
+        const QString text = build_track_columns(track, QVariantList{marker}, QVariantList{marker});
+        for (const QChar c : text)
+            QVERIFY(c.unicode() < 128);
+        const QJsonObject o = QJsonDocument::fromJson(text.toLatin1()).object();
+        const auto column = [&](const char *key) {
+            const QByteArray raw = QByteArray::fromBase64(o.value(QLatin1String(key)).toString().toLatin1());
+            QList<double> out;
+            for (qsizetype at = 0; at + 8 <= raw.size(); at += 8)
+                out << qFromLittleEndian<double>(raw.constData() + at);
+            return out;
+        };
+        const QList<double> lon = column("lon"), lat = column("lat");
+        QCOMPARE(lon.size(), track.size());
+        QCOMPARE(lat.size(), track.size());
+        for (int i = 0; i < track.size(); ++i) {
+            QCOMPARE(lon[i], track[i].lon_trackpoint);
+            QCOMPARE(lat[i], track[i].lat_trackpoint);
+        }
+        const QJsonArray points = o.value(QStringLiteral("points")).toArray();
+        QCOMPARE(points.size(), 2);
+        QCOMPARE(points.at(0).toArray().at(0).toInt(), 1);
+        QCOMPARE(points.at(0).toArray().at(1).toObject().value(QStringLiteral("flag")).toBool(), true);
+        const QJsonObject p3 = points.at(1).toArray().at(1).toObject();
+        QCOMPARE(points.at(1).toArray().at(0).toInt(), 3);
+        QCOMPARE(p3.value(QStringLiteral("flag")).toBool(), false);
+        QCOMPARE(p3.value(QStringLiteral("ha_audio")).toBool(), true);
+        QCOMPARE(p3.value(QStringLiteral("audio_id")).toString(), QStringLiteral("a\u00e8"));
+        // The same properties as the entry array gives that point.
+        QJsonObject entry = parse(build_track_payload(track)).at(3).toObject();
+        for (const char *k : {"lat", "lon", "in_traccia"})
+            entry.remove(QLatin1String(k));
+        QCOMPARE(p3, entry);
+        QCOMPARE(o.value(QStringLiteral("markers")).toArray().size(), 2);
+        QCOMPARE(o.value(QStringLiteral("markers")).toArray().at(1).toObject().toVariantMap(), marker);
+        QCOMPARE(
+            QJsonDocument::fromJson(build_track_columns(Track{}).toLatin1()).object().value("lon").toString(),
+            QString());
+    }
+
+    void gpuBlocklistFlag_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("none") << QByteArray() << QByteArray("--ignore-gpu-blocklist");
+        QTest::newRow("user flags kept") << QByteArray(" --disable-logging  --foo=1 ")
+                                         << QByteArray("--disable-logging  --foo=1 --ignore-gpu-blocklist");
+        QTest::newRow("already there")
+            << QByteArray("--ignore-gpu-blocklist --x") << QByteArray("--ignore-gpu-blocklist --x");
+        QTest::newRow("look-alike") << QByteArray("--ignore-gpu-blocklist-not")
+                                    << QByteArray("--ignore-gpu-blocklist-not --ignore-gpu-blocklist");
+    }
+    void gpuBlocklistFlag()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(with_gpu_blocklist_ignored(user), expected);
     }
 };
 

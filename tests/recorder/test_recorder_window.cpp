@@ -2,6 +2,7 @@
 // the voice notes replace only the marker lists.
 #include <QApplication>
 
+#include "common/paths.h"
 #include "packfixture.h"
 #include "testmain.h"
 #include "windowfixture.h"
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(d.shown[0].kind, QStringLiteral("open"));
         QCOMPARE(d.shown[0].title, QStringLiteral("Importa da Vexa Recorder"));
         QCOMPARE(d.shown[0].filter, QStringLiteral("Archivio Vexa Recorder (*.zip)"));
-        QVERIFY(d.shown[0].dir.endsWith(QStringLiteral("/Documents")));
+        QCOMPARE(d.shown[0].dir, vexa::documents_folder());
         QStringList titles;
         for (const auto &s : d.shown.mid(1))
             titles << s.title;

@@ -13,6 +13,8 @@
 #include "track/statustext.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QStatusBar>
@@ -82,6 +84,11 @@ std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return std::make_unique<QApplication>(argc, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "openrally") == 0) {
+        // The OpenRally captions are drawn text: fonts need the GUI application (offscreen).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);
 }

@@ -15,6 +15,7 @@ int run_export_gpx(const QStringList &args);
 int run_gpx_to_roadbook(const QStringList &args);
 int run_roadbook_info(const QStringList &args);
 int run_pack(const QStringList &args);
+int run_openrally(const QStringList &args);
 int run_recorder_info(const QStringList &args);
 int run_recorder_to_roadbook(const QStringList &args);
 int run_place_voice_notes(const QStringList &args);

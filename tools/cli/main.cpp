@@ -3,8 +3,11 @@
 #include "commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -49,6 +52,12 @@ const Command COMMANDS[] = {
      "--icons-dir DIR  an icon folder searched first (repeatable, in the order given),\n"
      "                 before the program's own icon folders.",
      vexa::cli::run_pack},
+    {"openrally", "IN.json -o OUT.gpx [--lang it|es|en]",
+     "Writes the saved roadbook IN.json as an OpenRally GPX v1.0.3 file, byte for byte\n"
+     "as the editor's Export OpenRally GPX does after opening it: the whole track, and\n"
+     "one waypoint per note with its distance, CAP, tulip picture, caption and danger\n"
+     "level. \".gpx\" is appended to OUT when it lacks that extension.",
+     vexa::cli::run_openrally},
     {"recorder-info", "PACK.zip [--thin] [--lang it|es|en]",
      "Imports the recorder pack PACK.zip as the editor's Import from Vexa Recorder does\n"
      "and prints one JSON object: source, points, voice_waypoints, notes (idx, num,\n"
