@@ -11,7 +11,8 @@ shift || true
 jobs=${FUZZ_JOBS:-4}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_gpximport fuzz_roadbook fuzz_packdocument fuzz_buttonsconfig)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_gpximport fuzz_gpx_fastscan fuzz_roadbook fuzz_packdocument fuzz_buttonsconfig
+    fuzz_recorderpack fuzz_voicenotes)
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (scripts/setup.sh installs it)" >&2; exit 1; }
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
@@ -21,14 +22,16 @@ cmake --build "$dir" --parallel "${BUILD_JOBS:-6}" --target "${harnesses[@]}"
 
 seed() { # harness -> seed files
     case "$1" in
-        fuzz_gpximport) ls tests/data/gpx/*.gpx tests/data/gpx/real/*.gpx ;;
+        fuzz_gpximport | fuzz_gpx_fastscan) ls tests/data/gpx/*.gpx tests/data/gpx/real/*.gpx ;;
+        fuzz_recorderpack) ls tests/data/fuzz/*.zip ;;
+        fuzz_voicenotes) ls tests/data/fuzz/voice_notes_seed.json ;;
         fuzz_buttonsconfig) ls resources/toolbar_buttons.json ;;
         *) ls tests/data/roadbook/*.json tests/data/fuzz/*.json 2>/dev/null || true ;;
     esac
 }
 dict() {
     case "$1" in
-        fuzz_gpximport) echo tests/fuzz/xml.dict ;;
+        fuzz_gpximport | fuzz_gpx_fastscan) echo tests/fuzz/xml.dict ;;
         *) echo tests/fuzz/json.dict ;;
     esac
 }

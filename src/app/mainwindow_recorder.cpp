@@ -31,6 +31,9 @@ QString documentsDir()
 QMessageBox::StandardButton MainWindow::_show_box(const BoxMessage &box, QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton)
 {
+    if (!box.details.isEmpty())
+        return dialogs().messageWithDetails(this, boxIcon(box.icon), box.title, box.text, box.details, buttons,
+                                            defaultButton);
     return dialogs().message(this, boxIcon(box.icon), box.title, box.text, buttons, defaultButton);
 }
 

@@ -155,10 +155,9 @@ std::optional<QString> RecoveryStore::write(const QByteArray &document, const Re
     // The info first: a snapshot is offered only once its document exists, and then always
     // with its info.
     const QString infoPath = path(m_session, ".info");
-    if (const auto err = write_file_atomically(infoPath, QJsonDocument(o).toJson()))
-        return infoPath + QStringLiteral(": ") + *err;
-    if (const auto err = write_file_atomically(snapshot_path(), document))
-        return snapshot_path() + QStringLiteral(": ") + *err;
+    // The writer's failure text already names the path.
+    if (const auto err = write_file_atomically(infoPath, QJsonDocument(o).toJson())) return err;
+    if (const auto err = write_file_atomically(snapshot_path(), document)) return err;
     m_lastWritten = document;
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "recorder/recorderpack.h"
 
 #include "common/catalogue.h"
+#include "common/namelist.h"
 #include "recorder/voicenotelist.h"
 #include "recorder/zipreader.h"
 #include "track/gpxreader.h"
@@ -183,11 +184,14 @@ RecorderImportResult import_recorder_pack(const QString &path)
     }
     data.trackPoints = GeoPosList();
 
-    if (!r.collisions.isEmpty())
-        r.collisionBox = {
-            BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
-            QStringLiteral("Alcuni waypoint vocali sono stati associati allo stesso trackpoint:\n\n") +
-                r.collisions.join(QLatin1Char('\n'))};
+    if (!r.collisions.isEmpty()) {
+        // A long list stops at 15 names (the box must fit the screen); the rest is in the details.
+        const ListedNames listed = list_names(r.collisions);
+        r.collisionBox = {BoxMessage::Icon::Warning, QStringLiteral("Waypoint sovrapposti"),
+                          QStringLiteral("Alcuni waypoint vocali sono stati associati allo stesso trackpoint:\n\n") +
+                              listed.text};
+        r.collisionBox.details = listed.details;
+    }
 
     // Start and finish are always notes; then every note is numbered 1..N in track order.
     if (track.first().waypoint_nota.isNull()) track.first().waypoint_nota = 0;

@@ -121,6 +121,24 @@ private Q_SLOTS:
                  qPrintable(r.failure.text));
     }
 
+    // Many voice waypoints on one point: the box names 15, the rest are in its details.
+    void manyCollisionsFitTheBox()
+    {
+        const GeoPosList track = straightTrack(4);
+        QList<FixtureWpt> wpts;
+        for (int i = 1; i <= 20; ++i)
+            wpts.append({offset(40, 0.1 * i), QString::number(i), {}, {}});
+        const QString path = pack(QStringLiteral("crowd.zip"),
+                                  {{"a.gpx", gpxBytes(track, wpts)}, {"a_audio_notes.json", emptyNotes()}});
+        const RecorderImportResult r = import_recorder_pack(path);
+        QVERIFY2(r.ok, qPrintable(r.failure.text));
+        QCOMPARE(r.collisions.size(), 19);
+        const QStringList lines = r.collisionBox.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2 + 15 + 1);
+        QCOMPARE(lines.last(), QStringLiteral("… (+4)"));
+        QCOMPARE(r.collisionBox.details, r.collisions.join(QLatin1Char('\n')));
+    }
+
     // Voice waypoints: names and numbers, file names, keys, collisions, numbering, summary.
     void voiceWaypoints()
     {
