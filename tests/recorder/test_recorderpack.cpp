@@ -121,6 +121,29 @@ private Q_SLOTS:
                  qPrintable(r.failure.text));
     }
 
+    // Two members under one name (written with another name, then renamed in place): the pack
+    // is refused, never read as if it held one.
+    void duplicateMemberNames()
+    {
+        const GeoPosList track = straightTrack(4);
+        const QString path = pack(QStringLiteral("dup.zip"), {{"a.gpx", gpxBytes(track, {})},
+                                                              {"b.gpx", gpxBytes(track, {})},
+                                                              {"a_audio_notes.json", emptyNotes()}});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        QCOMPARE(bytes.count("b.gpx"), 2); // local header and central directory
+        bytes.replace("b.gpx", "a.gpx");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const RecorderImportResult r = import_recorder_pack(path);
+        QVERIFY(!r.ok);
+        QVERIFY(r.track.empty());
+        QCOMPARE(r.failure.text, QStringLiteral("Lo ZIP deve contenere un solo file GPX."));
+    }
+
     // Many voice waypoints on one point: the box names 15, the rest are in its details.
     void manyCollisionsFitTheBox()
     {
