@@ -91,6 +91,16 @@ PointMatch nearest_point_brute_force(const GeoPosList &points, double lat, doubl
 
 struct NearestPointIndex::Search
 {
+    Search(double la, double lo) : lat(la), lon(lo), q(unitVector(la, lo)) {}
+    // A query for every position within `radius_m` metres.
+    static Search around(double la, double lo, double radius_m)
+    {
+        Search s(la, lo);
+        s.ball = true;
+        s.limit = radius_m;
+        return s;
+    }
+
     double lat, lon;
     Vec3 q;
     PointMatch best{-1, INF};
@@ -330,10 +340,7 @@ void NearestPointIndex::search(Search &s) const
 
 PointMatch NearestPointIndex::best(double lat, double lon) const
 {
-    Search s;
-    s.lat = lat;
-    s.lon = lon;
-    s.q = unitVector(lat, lon);
+    Search s(lat, lon);
     search(s);
     return s.best;
 }
@@ -345,12 +352,7 @@ PointMatch NearestPointIndex::nearest(double lat, double lon, QList<PointMatch> 
     if (!finite(lat, lon)) return {-1, INF};
     const PointMatch b = best(lat, lon);
     if (candidates && b.index >= 0) {
-        Search s;
-        s.lat = lat;
-        s.lon = lon;
-        s.q = unitVector(lat, lon);
-        s.ball = true;
-        s.limit = b.distance_m + slack_m;
+        Search s = Search::around(lat, lon, b.distance_m + slack_m);
         search(s);
         std::vector<PointMatch> all;
         for (const auto &[g, d] : s.inBall)
@@ -371,12 +373,7 @@ std::optional<PointMatch> NearestPointIndex::first_candidate_after(double lat, d
     if (!finite(lat, lon)) return std::nullopt;
     const PointMatch b = best(lat, lon);
     if (b.index < 0) return std::nullopt;
-    Search s;
-    s.lat = lat;
-    s.lon = lon;
-    s.q = unitVector(lat, lon);
-    s.ball = true;
-    s.limit = b.distance_m + slack_m;
+    Search s = Search::around(lat, lon, b.distance_m + slack_m);
     search(s);
     std::optional<PointMatch> chosen;
     for (const auto &[g, d] : s.inBall) {
