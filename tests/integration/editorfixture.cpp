@@ -13,8 +13,8 @@
 #include <QWebEngineView>
 
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
 
 namespace vexa::test {
 
@@ -78,6 +78,13 @@ bool EditorFixture::loadGpx(const QString &path, QString *why)
         return false;
     }
     return true;
+}
+
+bool EditorFixture::centredOn(double lat, double lon)
+{
+    const QVariantList c =
+        js(QStringLiteral("(function(){var c=map.getCenter();return [c.lng,c.lat];})()")).toList();
+    return c.size() == 2 && std::abs(c[0].toDouble() - lon) < 1e-7 && std::abs(c[1].toDouble() - lat) < 1e-7;
 }
 
 QVariant EditorFixture::js(const QString &script, int ms)

@@ -36,6 +36,8 @@ public:
     QVariant js(const QString &script, int ms = 5000);
     // The map has drawn what it was given and stands still (twice in a row).
     bool waitIdle(int ms = 10000);
+    // The map's centre is the position (lat, lon) within 1e-7 degrees.
+    bool centredOn(double lat, double lon);
     // The index selected on the map, read as the commands read it.
     std::optional<int> mapSelection();
     // Centres the map on track point i at `zoom`.

@@ -192,15 +192,7 @@ private Q_SLOTS:
         QTest::mouseRelease(row->lbl_prog, Qt::LeftButton);
         QTRY_COMPARE(m_f.mapSelection(), std::optional<int>(idx));
         const TrackPoint &p = track()[idx];
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QVariantList c =
-                    m_f.js(QStringLiteral("(function(){var c=map.getCenter();return [c.lng,c.lat];})()"))
-                        .toList();
-                return c.size() == 2 && std::abs(c[0].toDouble() - p.lon_trackpoint) < 1e-7 &&
-                       std::abs(c[1].toDouble() - p.lat_trackpoint) < 1e-7;
-            }(),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.centredOn(p.lat_trackpoint, p.lon_trackpoint), 10000);
     }
 
     // M moves the point of the whole-track index and keeps it selected.

@@ -183,15 +183,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(m_f.mapSelection(), std::optional<int>(idx));
         const TrackPoint &p = w().database_traccia[idx];
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const QVariantList c =
-                    m_f.js(QStringLiteral("(function(){var c=map.getCenter();return [c.lng,c.lat];})()"))
-                        .toList();
-                return c.size() == 2 && std::abs(c[0].toDouble() - p.lon_trackpoint) < 1e-7 &&
-                       std::abs(c[1].toDouble() - p.lat_trackpoint) < 1e-7;
-            }(),
-            3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.centredOn(p.lat_trackpoint, p.lon_trackpoint), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(w()._current_note_num, std::optional<int>(n), WATCH_MS);
         QCOMPARE(highlighted(), QList<int>{n});
     }
