@@ -42,7 +42,10 @@ if [ ! -f node_modules/maplibre-gl/dist/maplibre-gl.js ] || [ package-lock.json 
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+# A compiler cache, where the machine has one, makes rebuilds of other checkouts cheap.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}" >/dev/null
 # One compiler process per 1.5 GB of free memory, at most one per core: the test sources that
 # include the web engine take over 600 MB each, and a machine without swap must not run out.
 jobs=$(nproc)

@@ -1,9 +1,9 @@
 #include "files/digitalexport.h"
 
 #include "common/namelist.h"
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "files/iconindex.h"
-#include "files/jsonbounded.h"
+#include "common/jsonbounded.h"
 #include "files/jsonwriter.h"
 #include "files/packarchive.h"
 #include "track/slug.h"

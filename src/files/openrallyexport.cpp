@@ -1,9 +1,9 @@
 #include "files/openrallyexport.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "sheet/iconimagecache.h"
 #include "sheet/roadtypes.h"
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 #include "sheet/tulippainter.h"
 #include "track/trackmath.h"
 

@@ -1,6 +1,6 @@
 #include "files/packarchive.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "files/recoverysnapshot.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/jsonbounded.h"
+#include "common/jsonbounded.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "files/roadbookwriter.h"
 
 #include "common/catalogue.h"
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "files/jsonwriter.h"
 #include "track/slug.h"
 #include "track/trackmath.h"

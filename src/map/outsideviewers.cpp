@@ -1,6 +1,6 @@
 #include "map/outsideviewers.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include "common/appsettings.h"
 

@@ -1,6 +1,6 @@
 #include "print/pdfcomposer.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "print/pagegeometry.h"
 #include "print/pdfnames.h"
 #include "print/rowpicture.h"

@@ -1,6 +1,6 @@
 #include "sheet/buttonsconfig.h"
 
-#include "files/jsonbounded.h"
+#include "common/jsonbounded.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "sheet/iconlibrary.h"
 
 #include "common/paths.h"
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "sheet/noterow.h"
 
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 #include "sheet/vectorcanvas.h"
 
 #include <QEvent>

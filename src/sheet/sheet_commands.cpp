@@ -4,7 +4,7 @@
 #include "sheet/sheet.h"
 
 #include "common/catalogue.h"
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 #include "sheet/tulippainter.h"
 #include "sheet/vectorcanvas.h"
 

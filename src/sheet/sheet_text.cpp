@@ -2,7 +2,7 @@
 // characters and never more than the editor's two visible lines.
 #include "sheet/sheet.h"
 
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 
 #include <QApplication>
 #include <QTextCursor>

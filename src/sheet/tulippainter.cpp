@@ -1,7 +1,7 @@
 #include "sheet/tulippainter.h"
 
 #include "sheet/iconimagecache.h"
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 
 #include <QPainter>
 #include <QPainterPath>

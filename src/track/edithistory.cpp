@@ -16,7 +16,7 @@ namespace vexa {
 #if defined(__x86_64__) && defined(__linux__) && defined(__GLIBCXX__)
 static_assert(sizeof(Junction) == 48, "compare the new Junction field in edithistory.cpp");
 static_assert(sizeof(IconRecord) == 112, "compare the new IconRecord field in edithistory.cpp");
-static_assert(sizeof(NoteContent) == 200, "compare the new NoteContent field in edithistory.cpp");
+static_assert(sizeof(NoteContent) == 208, "compare the new NoteContent field in edithistory.cpp");
 static_assert(sizeof(TrackPoint) == 80, "compare the new TrackPoint field in edithistory.cpp");
 #endif
 
@@ -127,7 +127,8 @@ bool same_content(const NoteContent *a, const NoteContent *b)
            sameOptionalReal(x.cap_hdr, y.cap_hdr) && sameOptionalReal(x.cap_km, y.cap_km) &&
            x.hide_cap_btm == y.hide_cap_btm && x.bivio_form == y.bivio_form &&
            sameList(x.bivio, y.bivio, sameJunction) && sameIconList(x.icone, y.icone) &&
-           sameIconList(x.icons, y.icons) && sameInfo(x.info, y.info);
+           sameIconList(x.icons, y.icons) && sameInfo(x.info, y.info) &&
+           x.openrally == y.openrally;
 }
 
 bool same_record(const TrackPoint &before, const TrackPoint &after, int indiceShift)

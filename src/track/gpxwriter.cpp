@@ -1,6 +1,6 @@
 #include "track/gpxwriter.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include "track/slug.h"
 

@@ -52,6 +52,9 @@ struct NoteContent
     // GPX waypoint keys (wpt_*) and voice waypoint keys (audio_*, ha_audio, file_audio,
     // origine_zip): keyed by their record names, absent unless set by an import.
     QVariantMap info;
+    // Race data of the note, by OpenRally element name (dz, wpm, danger, speed, ...); empty when
+    // the note carries none.
+    QVariantMap openrally;
 };
 
 // One entry of `database_traccia`. Positions in decimal degrees (WGS 84); a position that

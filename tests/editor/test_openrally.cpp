@@ -5,7 +5,7 @@
 
 #include "files/openrallyexport.h"
 #include "sheet/iconlibrary.h"
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 #include "track/trackmath.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "testmain.h"
 
 #include "files/digitalexport.h"
-#include "files/jsonbounded.h"
+#include "common/jsonbounded.h"
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"
 #include "sheet/iconlibrary.h"

@@ -2,7 +2,7 @@
 // the message names the path and the system's reason.
 #include "testmain.h"
 
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "files/digitalexport.h"
 #include "files/packarchive.h"
 #include "files/roadbookwriter.h"

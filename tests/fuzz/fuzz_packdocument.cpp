@@ -2,7 +2,7 @@
 #include "fuzzsupport.h"
 
 #include "files/digitalexport.h"
-#include "files/jsonbounded.h"
+#include "common/jsonbounded.h"
 
 #include <cstddef>
 #include <cstdint>

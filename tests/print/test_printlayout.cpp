@@ -1,4 +1,4 @@
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "popplertools.h"
 #include "print/pagegeometry.h"
 #include "print/pdfcomposer.h"

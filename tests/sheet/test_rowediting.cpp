@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 #include "sheetfixture.h"
 #include "testmain.h"
 

@@ -1,5 +1,5 @@
 #include "sheet/roadtypes.h"
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 #include "testmain.h"
 
 #include <QLocale>

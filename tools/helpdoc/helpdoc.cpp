@@ -3,7 +3,7 @@
 //   helpdoc IN.md OUT.pdf
 // Pictures are looked up beside IN.md; each is drawn at most as wide as the text, and a
 // picture taller than wide (a printed page) at most at 60 % of it.
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 #include "print/pdfcomposer.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "files/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include <QDir>
 #include <QFile>

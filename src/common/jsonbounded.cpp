@@ -1,4 +1,4 @@
-#include "files/jsonbounded.h"
+#include "common/jsonbounded.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "sheet/sheetformat.h"
+#include "common/sheetformat.h"
 
 #include <charconv>
 #include <cmath>
