@@ -106,6 +106,7 @@ void MainWindow::retranslate_ui()
         for (auto it = _tabs_idx.constBegin(); it != _tabs_idx.constEnd(); ++it)
             tabs->setTabText(it.value(), t(Catalogue::tabKeys().value(it.key())));
     }
+    if (icon_tabs) icon_tabs->retranslate();
 
     // 4. Import and View menus.
     setMenuText(menu_importa, "menu.import");

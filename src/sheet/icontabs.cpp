@@ -1,7 +1,9 @@
 #include "sheet/icontabs.h"
 
+#include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "sheet/flowlayout.h"
+#include "sheet/iconlabels.h"
 #include "sheet/sheet.h"
 
 #include <QClipboard>
@@ -105,13 +107,23 @@ void IconTabs::_load_tab_icons(QChar prefix)
         if (image.isNull()) continue; // unreadable files are left out
         const int width = icon_tile_width(image.size());
         QToolButton *tile =
-            makeTile(prefix, QPixmap::fromImage(image), width, icon_tooltip(prefix, f.num, f.label));
+            makeTile(prefix, QPixmap::fromImage(image), width,
+                     icon_tooltip_in(prefix, f.num, f.label, Catalogue::instance().lang()));
         _tab_btn_info[prefix].insert(tile, QVariantMap{{QStringLiteral("file"), f.file},
                                                        {QStringLiteral("name"), f.name},
                                                        {QStringLiteral("num"), f.num},
                                                        {QStringLiteral("label"), f.label}});
     }
     _tabs_loaded.insert(prefix);
+}
+
+void IconTabs::retranslate()
+{
+    const QString lang = Catalogue::instance().lang();
+    for (auto tab = _tab_btn_info.constBegin(); tab != _tab_btn_info.constEnd(); ++tab)
+        for (auto it = tab->constBegin(); it != tab->constEnd(); ++it)
+            it.key()->setToolTip(icon_tooltip_in(tab.key(), it->value(QStringLiteral("num")).toInt(),
+                                                 it->value(QStringLiteral("label")).toString(), lang));
 }
 
 void IconTabs::_select_tab_icon(QChar prefix, QAbstractButton *tile)

@@ -58,6 +58,9 @@ public:
     void _on_tab_rename(QChar prefix);
     void _on_tab_delete(QChar prefix);
 
+    // Tooltips follow the interface language (the labels are Italian file names).
+    void retranslate();
+
     // The tiles of a tab in layout order (tests, screenshots).
     QList<QAbstractButton *> tiles(QChar prefix) const;
 

@@ -147,6 +147,30 @@ private Q_SLOTS:
         QCOMPARE(tooltips(m_w->icon_tabs->tiles('a')), QStringList{"A05"});
     }
 
+    // Shipped labels are Italian file names: tooltips show them in the interface language and
+    // follow a switch; a label the table does not know (the user's own) stays as it is.
+    void tooltipsFollowTheLanguage()
+    {
+        writeImage(program("t12_curva_dx.png"), {35, 35});
+        writeImage(program("t13_Curva_Mia.png"), {35, 35});
+        writeImage(program("a4_attenzione.png"), {35, 35});
+        openWindow();
+        const QList<QAbstractButton *> tiles = m_w->icon_tabs->tiles('t');
+        m_w->set_language(QStringLiteral("en"));
+        QCOMPARE(tooltips(tiles), (QStringList{"T12 · right bend", "T13 · Curva Mia"}));
+        m_w->set_language(QStringLiteral("es"));
+        QCOMPARE(tooltips(tiles), (QStringList{"T12 · curva a la derecha", "T13 · Curva Mia"}));
+        // A tab first shown after the switch starts in the language of the moment.
+        m_w->tabs->setCurrentIndex(m_w->_tabs_idx.value('a'));
+        QCOMPARE(tooltips(m_w->icon_tabs->tiles('a')), QStringList{"A04 · atención"});
+        m_w->set_language(QStringLiteral("it"));
+        QCOMPARE(tooltips(tiles), (QStringList{"T12 · curva dx", "T13 · Curva Mia"}));
+        QCOMPARE(tooltips(m_w->icon_tabs->tiles('a')), QStringList{"A04 · attenzione"});
+        // The tile record keeps the file's own label, whatever the language.
+        QCOMPARE(m_w->_tab_btn_info.value('t').value(tiles.at(0)).value("label").toString(),
+                 QStringLiteral("curva dx"));
+    }
+
     // A click selects the tile and adds one icon record to the note to act on, every time.
     void placesIcons()
     {
