@@ -79,10 +79,10 @@ add("p40_capanna", "Hut", "cabaña", "hut",
 add("p41_pista_atterraggio", "Airstrip", "pista de aterrizaje", "airstrip",
     filled("M47 8 Q50 4 53 8 V36 L92 54 V62 L53 52 V76 L66 86 V92 L50 88 L34 92 V86 L47 76 V52 L8 62 V54 "
            "L47 36 Z"))
-add("p42_relitto", "Wreck: an abandoned vehicle", "chatarra", "wreck",
-    strokes("M8 34 V50 H92 V34 H76 L64 16 H30 L22 34 Z", w=6),
-    circle(28, 62, 10, fill="#000", stroke=None), circle(72, 62, 10, fill="#000", stroke=None),
-    strokes("M4 90 H96", "M30 78 L20 92", "M60 80 L72 92", w=4))
+add("p42_relitto", "Wreck: an overturned, abandoned vehicle", "chatarra", "wreck",
+    strokes("M8 70 V52 H92 V70 Z", "M22 70 L32 88 H68 L78 70", w=6),
+    circle(28, 38, 10, fill="#000", stroke=None), circle(72, 38, 10, fill="#000", stroke=None),
+    strokes("M2 90 H98", "M40 52 L46 62 L42 70", "M12 24 L20 30", "M88 24 L80 30", w=4))
 add("p43_palo_segnale", "Marker post", "poste de señalización", "marker post",
     strokes("M50 6 V92", "M30 92 H70", w=7),
     '<rect x="40" y="10" width="20" height="40" fill="#ffffff" stroke="#000" stroke-width="5"/>',
