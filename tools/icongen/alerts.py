@@ -52,8 +52,9 @@ add("a34_animali", "Animals on the track", "animales", "animals",
 add("a35_traffico", "Traffic: vehicles both ways", "tráfico", "traffic",
     strokes("M34 90 V20", arrow_head(34, 10, "up", 14), "M66 10 V80", arrow_head(66, 90, "down", 14), w=8))
 add("a36_curva_cieca", "Blind bend: what follows cannot be seen", "curva ciega", "blind bend",
-    strokes("M26 94 V56 Q26 24 58 24 H94", w=8),
-    filled("M50 92 V56 Q50 46 60 46 H94 V92 Z"))
+    strokes("M22 94 V50 Q22 22 50 22 H74", arrow_head(84, 22, "right", 12), w=8),
+    strokes("M42 72 Q66 50 90 72 Q66 94 42 72 Z", "M44 92 L88 52", w=5),
+    circle(66, 72, 7, fill="#000", stroke=None))
 add("a37_salto", "Jump: the vehicle leaves the ground", "salto", "jump",
     strokes("M4 84 H30 L48 64", "M70 84 H96", w=7),
     strokes(("M50 58 Q66 20 86 70", 'stroke-dasharray="7 7"'), w=5),

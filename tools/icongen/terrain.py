@@ -12,7 +12,7 @@ add("t28_pista_poco_visibile", "Faint track: barely marked wheel lines", "pista 
     strokes(("M32 94 Q38 50 28 6", 'stroke-dasharray="1 11"'), ("M68 94 Q74 50 64 6", 'stroke-dasharray="1 11"'),
             w=8))
 add("t29_sentiero", "Path: a narrow footpath", "sendero", "path",
-    strokes(("M44 94 C24 70 76 58 52 34 C40 22 50 10 58 6", 'stroke-dasharray="12 9"'), w=7))
+    strokes(("M38 94 Q74 72 50 50 T58 6", 'stroke-dasharray="14 9"'), w=8))
 add("t30_bivio_y", "Fork: the track splits in a Y", "bifurcación en Y", "fork (Y)",
     strokes("M50 94 V58 L20 10", "M50 58 L80 10", w=10))
 add("t31_letto_fiume_secco", "Dry river bed: banks with stones and no water", "cauce seco", "dry river bed",
