@@ -10,11 +10,12 @@ add_custom_target(vexa_resources ALL
     COMMENT "Laying out resources in ${VEXA_RESOURCE_DIR}"
     VERBATIM)
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION bin PATTERN svg EXCLUDE PATTERN help EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${VEXA_INSTALL_DATADIR}
+        PATTERN svg EXCLUDE PATTERN help EXCLUDE PATTERN i18n EXCLUDE)
 install(FILES ${VEXA_NODE_MODULES}/maplibre-gl/dist/maplibre-gl.js
               ${VEXA_NODE_MODULES}/maplibre-gl/dist/maplibre-gl.css
               ${VEXA_NODE_MODULES}/maplibre-gl/LICENSE.txt
-        DESTINATION bin/lib/maplibre-gl OPTIONAL)
+        DESTINATION ${VEXA_INSTALL_DATADIR}/lib/maplibre-gl OPTIONAL)
 
 # Pictures drawn as SVG (resources/svg/...) are rendered to PNG at build time by
 # tools/svgrender, so the sources stay reviewable text and the program finds plain PNGs.
@@ -37,5 +38,5 @@ function(vexa_render_svgs target src_dir height dest)
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS ${outs})
     add_dependencies(vexa_resources ${target})
-    install(FILES ${outs} DESTINATION bin/${dest})
+    install(FILES ${outs} DESTINATION ${VEXA_INSTALL_DATADIR}/${dest})
 endfunction()

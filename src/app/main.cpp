@@ -1,15 +1,26 @@
 #include "common/appsettings.h"
 #include "app/mainwindow.h"
+#include "map/mapbridge.h"
 #include "map/webengineflags.h"
 
 #include <QApplication>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
-    // Before the web engine starts: it reads its flags once.
+    // Before the web engine starts: it reads its flags and the sandbox switch once.
     vexa::ignore_gpu_blocklist();
+    // The web engine's sandbox refuses to start as root; an ordinary user keeps it.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fprintf(stderr, "vexa-editor: running as root, the web engine sandbox is off\n");
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(vexa::SETTINGS_ORGANIZATION);
     QCoreApplication::setApplicationName(vexa::SETTINGS_APPLICATION);
@@ -27,6 +38,25 @@ int main(int argc, char **argv)
         return 1;
     }
     window.showMaximized();
+    // A file given by the file manager or the shell opens as a dropped file does, with the
+    // unsaved-changes prompt and the import its kind asks for.
+    QStringList files;
+    for (const QString &arg : QCoreApplication::arguments().mid(1))
+        if (!arg.startsWith(QLatin1Char('-'))) files << QFileInfo(arg).absoluteFilePath();
+    if (!files.isEmpty()) {
+        // The track goes to the map page once the page is there to draw it.
+        vexa::MapBridge *bridge = window._map_bridge;
+        if (bridge && !bridge->isLoaded()) {
+            auto opened = std::make_shared<bool>(false);
+            QObject::connect(bridge, &vexa::MapBridge::pageLoaded, &window, [&window, files, opened] {
+                if (*opened) return;
+                *opened = true;
+                window._open_dropped(files);
+            });
+        } else {
+            window._open_dropped(files);
+        }
+    }
     window._run_test_hook_from_environment();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "common/appsettings.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
+#include "common/paths.h"
 #include "common/recentfiles.h"
 #include "common/toolkittranslations.h"
 #include "common/windowinput.h"
@@ -112,7 +113,7 @@ MainWindow::~MainWindow()
 
 QString MainWindow::programDir() const
 {
-    return m_options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.programDir;
+    return m_options.programDir.isEmpty() ? program_data_dir() : m_options.programDir;
 }
 
 void MainWindow::openUrl(const QUrl &url)

@@ -1,5 +1,6 @@
 #include "common/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -40,6 +41,22 @@ QString documents_folder()
 {
     return documents_folder_for(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                 QDir::homePath());
+}
+
+QString program_data_dir_for(const QString &programDir)
+{
+    // The map page is the one file every layout has; without it the editor cannot start.
+    if (QFileInfo::exists(QDir(programDir).filePath(QStringLiteral("mappa.html")))) return programDir;
+    const QString installed = QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("../share/vexa-editor")));
+    if (QFileInfo(installed).isDir()) return installed;
+    return programDir;
+}
+
+QString program_data_dir()
+{
+    const QString programDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return program_data_dir_for(programDir);
 }
 
 } // namespace vexa

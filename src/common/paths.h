@@ -19,4 +19,10 @@ QString userIconDirFor(const QString &appData, const QString &home, const QStrin
 QString documents_folder();
 QString documents_folder_for(const QString &documents, const QString &home);
 
+// The folder of the program's own files (map page, command bar file, icons, guides): the
+// program's folder when it holds them (a build or a portable folder), else the installed
+// <prefix>/share/vexa-editor beside <prefix>/bin.
+QString program_data_dir();
+QString program_data_dir_for(const QString &programDir);
+
 } // namespace vexa

@@ -2,6 +2,7 @@
 
 #include "common/catalogue.h"
 #include "common/dialogs.h"
+#include "common/paths.h"
 #include "map/jsonascii.h"
 #include "map/maptoken.h"
 #include "map/maptokendialog.h"
@@ -67,7 +68,7 @@ bool isNumber(const QVariant &v)
 MapBridge::MapBridge(QWebEngineView *view, Dialogs &dialogs, QWidget *dialogParent, Options options,
                      QObject *parent)
     : QObject(parent), m_view(view), m_dialogs(dialogs), m_dialogParent(dialogParent),
-      m_resourceDir(options.resourceDir.isEmpty() ? QCoreApplication::applicationDirPath()
+      m_resourceDir(options.resourceDir.isEmpty() ? program_data_dir()
                                                   : options.resourceDir),
       m_settingsFile(options.settingsFile)
 {

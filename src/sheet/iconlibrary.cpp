@@ -49,8 +49,7 @@ bool ensure_user_icons()
 
 QString program_resource_dir()
 {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    return program_data_dir();
 }
 
 std::optional<IconFile> parse_icon_file_name(const QString &name, std::optional<QChar> prefix)

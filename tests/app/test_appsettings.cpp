@@ -3,6 +3,9 @@
 #include "testmain.h"
 
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDir>
 
 class TestAppSettings : public QObject
 {
@@ -36,6 +39,30 @@ private Q_SLOTS:
         qputenv("APPDATA", QByteArray("/tmp/vexa-appdata"));
         QCOMPARE(vexa::userIconDir(), QStringLiteral("/tmp/vexa-appdata/VexaEditor/Icons"));
         qputenv("APPDATA", saved);
+    }
+
+    // A build or portable folder holds the map page beside the program; an installed program
+    // finds its files in <prefix>/share/vexa-editor.
+    void programDataDirFollowsLayout()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QDir r(root.path());
+        QVERIFY(r.mkpath(QStringLiteral("build/bin")));
+        QFile page(r.filePath(QStringLiteral("build/bin/mappa.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        QVERIFY(r.mkpath(QStringLiteral("usr/bin")));
+        QVERIFY(r.mkpath(QStringLiteral("usr/share/vexa-editor")));
+        QVERIFY(r.mkpath(QStringLiteral("opt/bare")));
+
+        QCOMPARE(vexa::program_data_dir_for(r.filePath(QStringLiteral("build/bin"))),
+                 r.filePath(QStringLiteral("build/bin")));
+        QCOMPARE(vexa::program_data_dir_for(r.filePath(QStringLiteral("usr/bin"))),
+                 r.filePath(QStringLiteral("usr/share/vexa-editor")));
+        // Neither layout: the program's folder, where a missing map page is then reported.
+        QCOMPARE(vexa::program_data_dir_for(r.filePath(QStringLiteral("opt/bare"))),
+                 r.filePath(QStringLiteral("opt/bare")));
     }
 
     void storedSettingsWinOverDefaults()

@@ -87,7 +87,8 @@ const Command COMMANDS[] = {
 void printHelp()
 {
     QByteArray out = "Usage: vexa-cli COMMAND [ARGS...]\n"
-                     "       vexa-cli --help\n\n"
+                     "       vexa-cli --help\n"
+                     "       vexa-cli --version\n\n"
                      "Failures print the title of the box the editor would show on the first line\n"
                      "of stderr and its text on the following lines, and exit with status 1.\n"
                      "Usage errors exit with status 2. --lang (default en) picks the language of\n"
@@ -111,6 +112,10 @@ int main(int argc, char **argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) return vexa::cli::usageError({}, QStringLiteral("no command given"));
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--version")) {
+        vexa::cli::printOut("vexa-cli " VEXA_APP_VERSION "\n");
+        return vexa::cli::EXIT_OK;
+    }
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         printHelp();
         return vexa::cli::EXIT_OK;
