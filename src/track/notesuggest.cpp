@@ -250,7 +250,9 @@ QList<NoteSuggestion> suggest_notes(const GeoPosList &points, const std::vector<
         return it != noteS.begin() && s - *(it - 1) < o.noteClearM;
     };
 
-    // Stronger first; a weaker turn within the gap of a kept one gives way.
+    // Stronger first; a weaker turn within the gap of a kept one gives way. The turns at notes
+    // take part too and are dropped afterwards, so accepting a suggestion does not bring up the
+    // weaker turn it had kept away.
     std::vector<int> order(cands.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -259,13 +261,14 @@ QList<NoteSuggestion> suggest_notes(const GeoPosList &points, const std::vector<
     std::vector<int> kept;
     for (int ci : order) {
         const double s = c.s[cands[ci].k];
-        if (nearNote(s)) continue;
         const auto it = std::lower_bound(keptS.begin(), keptS.end(), s);
         if (it != keptS.end() && *it - s < o.minGapM) continue;
         if (it != keptS.begin() && s - *(it - 1) < o.minGapM) continue;
         keptS.insert(it, s);
         kept.push_back(ci);
     }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](int ci) { return nearNote(c.s[cands[ci].k]); }),
+               kept.end());
     std::sort(kept.begin(), kept.end(), [&](int x, int y) { return cands[x].k < cands[y].k; });
 
     // Cumulative distance as the waypoint metrics compute it, so km_prog matches the row the

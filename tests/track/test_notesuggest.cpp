@@ -243,6 +243,8 @@ private Q_SLOTS:
         QCOMPARE(both.size(), 2);
         QVERIFY(both[0].idx < both[1].idx);
         QVERIFY(both[0].turn_deg > 0 && both[1].turn_deg < 0);
+        // Once the stronger turn is a note, the weaker one it kept away stays away.
+        QVERIFY(suggest_notes(pts, {0, kept[0].idx, int(pts.size()) - 1}).isEmpty());
     }
 
     void nearExistingNote()
