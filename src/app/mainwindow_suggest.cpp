@@ -56,6 +56,9 @@ void MainWindow::suggerisci_note()
         connect(suggest_dock, &SuggestDock::rejectRequested, this, &MainWindow::_suggest_reject);
         connect(suggest_dock, &SuggestDock::acceptAllRequested, this, &MainWindow::_suggest_accept_all);
         connect(suggest_dock, &SuggestDock::rejectAllRequested, this, &MainWindow::_suggest_reject_all);
+        // A map page rebuilt after its renderer died has lost the markers.
+        if (_map_bridge)
+            connect(_map_bridge, &MapBridge::rendererRestarted, this, [this] { _suggest_send_markers(); });
         // Closing the dock takes the markers off the map; showing it again brings them back.
         connect(suggest_dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
             if (visible)

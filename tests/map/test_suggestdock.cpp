@@ -243,6 +243,26 @@ private Q_SLOTS:
         QVERIFY2(violet > 100, qPrintable(QString::number(violet)));
     }
 
+    // The dock, the entry and the draft captions follow the interface language.
+    void languageSwitch()
+    {
+        m_window->set_language(QStringLiteral("en"));
+        QCOMPARE(m_window->act_suggerisci_note->text(), QStringLiteral("Suggest notes"));
+        QCOMPARE(dock()->windowTitle(), QStringLiteral("Suggested notes"));
+        QCOMPARE(dock()->acceptAllButton()->text(), QStringLiteral("Accept all"));
+        const auto &list = dock()->suggestions();
+        QVERIFY(!list.isEmpty());
+        for (const NoteSuggestion &s : list)
+            QVERIFY2(QRegularExpression(QStringLiteral("^(L|R)( \\d+°)?$|^HAIRPIN [LR]$")).match(s.caption).hasMatch(),
+                     qPrintable(s.caption));
+        m_window->set_language(QStringLiteral("es"));
+        QCOMPARE(m_window->act_suggerisci_note->text(), QStringLiteral("Sugerir notas"));
+        QVERIFY(dock()->suggestions().first().caption.startsWith(QStringLiteral("IZQ")) ||
+                dock()->suggestions().first().caption.startsWith(QStringLiteral("DER")) ||
+                dock()->suggestions().first().caption.startsWith(QStringLiteral("HORQUILLA")));
+        m_window->set_language(QStringLiteral("it"));
+    }
+
     // Closing the dock takes the markers off the map.
     void closingHidesMarkers()
     {
