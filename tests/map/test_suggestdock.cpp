@@ -226,21 +226,25 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return js(m_window->web, QStringLiteral("map.loaded() && !map.isMoving()")).toBool(); }));
         m_window->adatta_alla_traccia();
         QVERIFY(waitFor([&] { return js(m_window->web, QStringLiteral("map.loaded() && !map.isMoving()")).toBool(); }));
-        QCoreApplication::processEvents();
-        const QImage shot = m_window->grab().toImage();
+        // The hollow markers' violet rings are on the map once the page has drawn them.
+        const QRect area =
+            m_window->web->geometry().translated(m_window->web->parentWidget()->mapTo(m_window.get(), QPoint()));
+        QImage shot;
+        int violet = 0;
+        QVERIFY(waitFor([&] {
+            QCoreApplication::processEvents();
+            shot = m_window->grab().toImage();
+            violet = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    violet += c.red() > 180 && c.green() < 110 && c.blue() > 200;
+                }
+            return violet > 100;
+        }));
         const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
         QDir().mkpath(dir);
         QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("suggest_notes.png"))));
-        // The hollow markers' violet rings are on the map.
-        const QRect area =
-            m_window->web->geometry().translated(m_window->web->parentWidget()->mapTo(m_window.get(), QPoint()));
-        int violet = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                violet += c.red() > 180 && c.green() < 110 && c.blue() > 200;
-            }
-        QVERIFY2(violet > 100, qPrintable(QString::number(violet)));
     }
 
     // The dock, the entry and the draft captions follow the interface language.
