@@ -153,6 +153,7 @@ void MainWindow::_suggest_accept(int idx)
     const int row = suggest_dock->rowOf(idx);
     if (row < 0) return;
     const NoteSuggestion s = suggest_dock->suggestions().at(row);
+    clear_vector_selection();
     termina_muovi_punto();
     _undo_begin(QStringLiteral("undo.accept_suggestion"), false);
     QString status;
@@ -172,6 +173,7 @@ void MainWindow::_suggest_accept_all()
 {
     if (!suggest_dock || suggest_dock->suggestions().isEmpty()) return;
     const QList<NoteSuggestion> all = suggest_dock->suggestions();
+    clear_vector_selection();
     termina_muovi_punto();
     _undo_begin(QStringLiteral("undo.accept_all_suggestions"), false);
     int made = 0;
@@ -184,7 +186,7 @@ void MainWindow::_suggest_accept_all()
     file_modificato_flag = true;
     refresh_after_track_change(RefreshKind::PointEdit, all.first().idx);
     _undo_commit();
-    aggiorna_status(t(QStringLiteral("suggest.count"), {{QStringLiteral("n"), made}}) + QStringLiteral(" ✓"));
+    aggiorna_status(t(QStringLiteral("suggest.accepted_all"), {{QStringLiteral("n"), made}}));
 }
 
 void MainWindow::_suggest_reject(int idx)

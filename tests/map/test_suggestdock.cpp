@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -172,6 +173,8 @@ private Q_SLOTS:
         const QList<NoteSuggestion> rest = dock()->suggestions();
         QTest::mouseClick(dock()->acceptAllButton(), Qt::LeftButton);
         QCOMPARE(stack.count(), stepsBefore + 2);
+        QVERIFY(m_window->statusBar()->currentMessage().endsWith(
+            QStringLiteral("Accettate %1 note suggerite").arg(rest.size())));
         for (const NoteSuggestion &s : rest) {
             QVERIFY(m_window->database_traccia[s.idx].isNote());
             QCOMPARE(m_window->database_traccia[s.idx].noteView().testo.value_or(QString()), s.caption);
