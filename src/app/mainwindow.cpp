@@ -234,6 +234,7 @@ void MainWindow::_build_menus()
     _connect_voice();
     _build_file_extras();
     _connect_undo();
+    _connect_suggest();
 }
 
 void MainWindow::update_menu_traccia()
@@ -249,6 +250,7 @@ void MainWindow::update_menu_traccia()
     if (act_wp_to_tp) act_wp_to_tp->setEnabled(w > 2);
     if (act_cancella_punto) act_cancella_punto->setEnabled(n >= 3);
     if (act_crea_pdf) act_crea_pdf->setEnabled(n >= 1);
+    if (act_suggerisci_note) act_suggerisci_note->setEnabled(n >= 3);
 }
 
 void MainWindow::aggiorna_km_totali()
@@ -280,6 +282,7 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
         highlight_note_by_selected_point();
     }
     if (kind == RefreshKind::Load) _undo_track_replaced();
+    _suggest_track_changed(kind);
 }
 
 void MainWindow::aggiorna_status(const QString &azione)

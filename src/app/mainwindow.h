@@ -7,6 +7,7 @@
 #include "sheet/sheet.h"
 #include "track/boxmessage.h"
 #include "track/trackpoint.h"
+#include "track/geopos.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -54,6 +55,8 @@ class Dialogs;
 struct ImportedWaypoint;
 struct RecoveryCandidate;
 class RecentFiles;
+class SuggestDock;
+struct NoteSuggestion;
 class RecoveryStore;
 class ToolkitTranslations;
 class WindowInputFilter;
@@ -530,6 +533,26 @@ public:
     // The page the audio-click watch and the marker visibility talk to: the map bridge unless
     // a test gives another.
     MapPage *voice_map_page = nullptr;
+
+    // ---- Suggested notes (mainwindow_suggest.cpp): turns found from the track's shape,
+    // reviewed in a dock and on the map; accepted ones become notes as W makes them.
+    QAction *act_suggerisci_note = nullptr;
+    SuggestDock *suggest_dock = nullptr;
+    // Places rejected since the track was loaded: position and distance from the start, km.
+    QList<std::pair<GeoPos, double>> _suggest_rejected;
+    void _connect_suggest();
+    void _retranslate_suggest();
+    void suggerisci_note();
+    void _suggest_recompute();
+    void _suggest_send_markers();
+    // From refresh_after_track_change: a load forgets the rejections; the list follows the track.
+    void _suggest_track_changed(RefreshKind kind);
+    void _suggest_select(int idx);
+    bool _suggest_make_note(const NoteSuggestion &s, QString *status);
+    void _suggest_accept(int idx);
+    void _suggest_accept_all();
+    void _suggest_reject(int idx);
+    void _suggest_reject_all();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

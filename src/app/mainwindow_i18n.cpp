@@ -123,6 +123,7 @@ void MainWindow::retranslate_ui()
 
     // Recent files and OpenRally export.
     _retranslate_file_extras();
+    _retranslate_suggest();
 }
 
 void MainWindow::_apply_tooltips()

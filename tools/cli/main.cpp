@@ -82,6 +82,14 @@ const Command COMMANDS[] = {
      "appended to OUT when it lacks that extension. Prints the status line and the\n"
      "page count.",
      vexa::cli::run_pdf},
+    {"suggest-notes", "TRACK.gpx|ROADBOOK.json [--min-angle DEG] [--min-gap-m M] [--lang it|es|en]",
+     "Finds the turns of the track from its shape alone and prints the suggested notes\n"
+     "in track order: {\"suggestions\":[{idx, km_prog, turn_deg (left negative),\n"
+     "strength (0-1), caption}]}. A GPX file is imported as Load GPX does; a roadbook's\n"
+     "notes keep suggestions 30 m away. --min-angle (default 30) is the smallest turn,\n"
+     "--min-gap-m (default 50) the spacing between two suggestions. Unreadable input\n"
+     "prints the editor's message and exits with status 2.",
+     vexa::cli::run_suggest_notes},
 };
 
 void printHelp()
