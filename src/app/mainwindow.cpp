@@ -115,14 +115,6 @@ QString MainWindow::programDir() const
     return m_options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.programDir;
 }
 
-void MainWindow::openUrl(const QUrl &url)
-{
-    if (m_options.openUrl)
-        m_options.openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
-}
-
 void MainWindow::_build_menus()
 {
     QMenuBar *bar = menuBar();
@@ -233,6 +225,7 @@ void MainWindow::_build_menus()
     _connect_voice();
     _build_file_extras();
     _connect_undo();
+    _build_everyday_entries();
 }
 
 void MainWindow::update_menu_traccia()
@@ -248,6 +241,7 @@ void MainWindow::update_menu_traccia()
     if (act_wp_to_tp) act_wp_to_tp->setEnabled(w > 2);
     if (act_cancella_punto) act_cancella_punto->setEnabled(n >= 3);
     if (act_crea_pdf) act_crea_pdf->setEnabled(n >= 1);
+    _update_track_hints();
 }
 
 void MainWindow::aggiorna_km_totali()
@@ -278,7 +272,10 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
         rebuild_notes_from_db();
         highlight_note_by_selected_point();
     }
-    if (kind == RefreshKind::Load) _undo_track_replaced();
+    if (kind == RefreshKind::Load) {
+        _undo_track_replaced();
+        _close_voice_panel();
+    }
 }
 
 void MainWindow::aggiorna_status(const QString &azione)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
@@ -50,10 +51,10 @@ constexpr int PROGRESS_DELAY_MS = 300;
 
 } // namespace
 
-GpxImportResult MainWindow::_import_gpx_in_background(const QString &path)
+GpxImportResult MainWindow::_import_gpx_in_background(const QString &path, const GpxImportOptions &options)
 {
     auto result = std::make_shared<GpxImportResult>();
-    QThread *worker = QThread::create([result, path] { *result = import_gpx_file(path); });
+    QThread *worker = QThread::create([result, path, options] { *result = import_gpx_file(path, options); });
     QEventLoop loop;
     // Queued to this thread: a read that ends before the loop runs still ends it.
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -67,6 +68,8 @@ GpxImportResult MainWindow::_import_gpx_in_background(const QString &path)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.reset(); // stays hidden until the timer below
+    // The loading note goes once the read ends: a refused file leaves the line as it was.
+    const QString statusBefore = statusBar()->currentMessage();
     show_status(progress.labelText());
     QTimer reveal;
     reveal.setSingleShot(true);
@@ -83,6 +86,7 @@ GpxImportResult MainWindow::_import_gpx_in_background(const QString &path)
     reveal.stop();
     progress.hide();
     qApp->removeEventFilter(&blocker);
+    show_status(statusBefore);
     return std::move(*result);
 }
 
