@@ -50,6 +50,7 @@ namespace vexa {
 
 class AutosaveClock;
 class CommandBar;
+class DesktopOpener;
 class Dialogs;
 struct ImportedWaypoint;
 struct RecoveryCandidate;
@@ -511,6 +512,7 @@ public:
 
     // ---- Everyday entries: New roadbook, the Edit menu, hints on greyed entries
     QAction *act_nuovo_roadbook = nullptr;
+    DesktopOpener *desktop_opener = nullptr;
     QMenu *menu_modifica = nullptr;
     // Adds them to the menus (after the undo entries exist).
     void _build_everyday_entries();

@@ -4,13 +4,13 @@
 #include "app/mainwindow.h"
 
 #include "common/catalogue.h"
+#include "common/desktopopen.h"
 #include "common/dialogs.h"
 #include "recorder/voicenotepanel.h"
 #include "recorder/voiceplayer.h"
 #include "track/trackmath.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -148,12 +148,18 @@ void MainWindow::_close_voice_panel()
 bool MainWindow::openUrl(const QUrl &url)
 {
     bool opened = true;
-    if (m_options.tryOpenUrl)
+    if (m_options.tryOpenUrl) {
         opened = m_options.tryOpenUrl(url);
-    else if (m_options.openUrl)
+    } else if (m_options.openUrl) {
         m_options.openUrl(url);
-    else
-        opened = QDesktopServices::openUrl(url);
+    } else {
+        if (!desktop_opener) desktop_opener = new DesktopOpener(this);
+        // A failure found later (no viewer for the file) gets the same box then.
+        QPointer<MainWindow> self(this);
+        opened = desktop_opener->open(url, [self, url] {
+            if (self) self->_report_no_opener(url);
+        });
+    }
     if (!opened) _report_no_opener(url);
     return opened;
 }

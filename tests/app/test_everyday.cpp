@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "testmain.h"
+#include "common/desktopopen.h"
 #include "windowfixture.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QtTest>
@@ -225,6 +227,55 @@ private Q_SLOTS:
         fine.act_help_en->trigger();
         QVERIFY(d.shown.isEmpty());
     }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // On Linux the desktop's opener says only later whether a program took the file: its exit
+    // status is read, and a failure gives the same box as one found at once.
+    void openerExitStatus()
+    {
+        QTemporaryDir bin;
+        const auto script = [&bin](const QString &name, int code) {
+            const QString path = bin.filePath(name);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly)) return QString();
+            f.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(code).toLatin1());
+            f.close();
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+            return path;
+        };
+        const QString refuses = script(QStringLiteral("no-viewer"), 3);
+        const QString opens = script(QStringLiteral("viewer"), 0);
+
+        DesktopOpener opener;
+        int failures = 0;
+        opener.setProgram(QString());
+        QVERIFY(!opener.open(QUrl::fromLocalFile(refuses), [&failures] { ++failures; }));
+        opener.setProgram(opens);
+        QVERIFY(opener.open(QUrl::fromLocalFile(refuses), [&failures] { ++failures; }));
+        QTRY_VERIFY_WITH_TIMEOUT(opener.findChildren<QProcess *>().isEmpty(), 30000);
+        QCOMPARE(failures, 0);
+        opener.setProgram(refuses);
+        QVERIFY(opener.open(QUrl::fromLocalFile(refuses), [&failures] { ++failures; }));
+        QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 30000);
+
+        // Through the Help menu: the guide exists, no viewer takes it.
+        ScriptedDialogs d;
+        MainWindowOptions o = m_fx.options();
+        o.openUrl = {};
+        MainWindow w(&d, nullptr, o);
+        w.desktop_opener = new DesktopOpener(&w);
+        w.desktop_opener->setProgram(refuses);
+        const QString guide = QDir(m_fx.programDir.path()).filePath(QStringLiteral("Help.pdf"));
+        QFile f(guide);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+        f.close();
+        w.act_help_en->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(d.shown.size(), 1, 30000);
+        QCOMPARE(d.last().title, QStringLiteral("No program to open it"));
+        QVERIFY(d.last().text.contains(QFileInfo(guide).absoluteFilePath()));
+    }
+#endif
 };
 
 VEXA_GUI_TEST_MAIN(TestEveryday)
