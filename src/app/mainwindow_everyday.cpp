@@ -75,7 +75,8 @@ void MainWindow::_build_everyday_entries()
         connect(act_nuovo_roadbook, &QAction::triggered, this, &MainWindow::nuovo_roadbook);
     }
     // Where every editor keeps them, beside the ones in Edit points.
-    menu_modifica = new QMenu(this);
+    // Owned by the menu bar like the other menus: the window's own child menus are its popups.
+    menu_modifica = new QMenu(menuBar());
     menuBar()->insertMenu(menu_map ? menu_map->menuAction() : nullptr, menu_modifica);
     if (act_undo) menu_modifica->addAction(act_undo);
     if (act_redo) menu_modifica->addAction(act_redo);
