@@ -3,6 +3,7 @@
 // data, is applied on the GUI thread by the caller as before.
 #include "app/mainwindow.h"
 
+#include "common/boxtitle.h"
 #include "common/catalogue.h"
 #include "track/gpximport.h"
 
@@ -65,6 +66,8 @@ GpxImportResult MainWindow::_import_gpx_in_background(const QString &path, const
         t(QStringLiteral("status.loading_gpx"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
         QString(), 0, 0, this);
     progress.setCancelButton(nullptr);
+    progress.setWindowTitle(t(QStringLiteral("action.load_gpx")));
+    fit_title(progress);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.reset(); // stays hidden until the timer below

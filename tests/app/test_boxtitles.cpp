@@ -48,7 +48,8 @@ const QStringList FIXED_TITLES{
 };
 
 // Catalogue keys used as titles besides those whose name says so.
-const QStringList TITLE_KEYS{"action.create_pdf", "action.import_vexa_recorder", "menu.export_openrally"};
+const QStringList TITLE_KEYS{"action.create_pdf", "action.import_vexa_recorder", "menu.export_openrally",
+                             "action.load_gpx"};
 
 QStringList catalogueTitles()
 {
