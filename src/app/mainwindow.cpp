@@ -116,14 +116,6 @@ QString MainWindow::programDir() const
     return m_options.programDir.isEmpty() ? program_data_dir() : m_options.programDir;
 }
 
-void MainWindow::openUrl(const QUrl &url)
-{
-    if (m_options.openUrl)
-        m_options.openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
-}
-
 void MainWindow::_build_menus()
 {
     QMenuBar *bar = menuBar();
@@ -235,6 +227,7 @@ void MainWindow::_build_menus()
     _build_file_extras();
     _connect_undo();
     _connect_suggest();
+    _build_everyday_entries();
 }
 
 void MainWindow::update_menu_traccia()
@@ -251,6 +244,7 @@ void MainWindow::update_menu_traccia()
     if (act_cancella_punto) act_cancella_punto->setEnabled(n >= 3);
     if (act_crea_pdf) act_crea_pdf->setEnabled(n >= 1);
     if (act_suggerisci_note) act_suggerisci_note->setEnabled(n >= 3);
+    _update_track_hints();
 }
 
 void MainWindow::aggiorna_km_totali()
@@ -281,7 +275,10 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
         rebuild_notes_from_db();
         highlight_note_by_selected_point();
     }
-    if (kind == RefreshKind::Load) _undo_track_replaced();
+    if (kind == RefreshKind::Load) {
+        _undo_track_replaced();
+        _close_voice_panel();
+    }
     _suggest_track_changed(kind);
 }
 

@@ -51,6 +51,7 @@ namespace vexa {
 
 class AutosaveClock;
 class CommandBar;
+class DesktopOpener;
 class Dialogs;
 struct ImportedWaypoint;
 struct RecoveryCandidate;
@@ -67,6 +68,7 @@ class PointCommands;
 class VoicePlayer;
 class MapBridge;
 struct GpxImportResult;
+struct GpxImportOptions;
 
 // What changed the track, so the views refresh as much as needed and in the fixed order.
 enum class RefreshKind
@@ -87,6 +89,9 @@ struct MainWindowOptions
     // Opens a local file or web address with the desktop's default program. Empty means
     // QDesktopServices::openUrl; tests record the address instead.
     std::function<void(const QUrl &)> openUrl;
+    // The same that says whether a program took the address; set, it is used in place of
+    // openUrl (tests of the box shown when nothing opens it).
+    std::function<bool(const QUrl &)> tryOpenUrl;
     // Crash recovery: the snapshot folder (empty: the per-user data folder's "recovery"), the
     // idle time before a snapshot is written, and whether the window offers the snapshots of
     // crashed runs once it runs (tests call offer_recovery themselves).
@@ -111,7 +116,9 @@ public:
     const MainWindowOptions &options() const { return m_options; }
     // The folder of the program's data files (help guides, map page, command bar file).
     QString programDir() const;
-    void openUrl(const QUrl &url);
+    // Opens a file or address with the desktop's program; false, after a box saying what to
+    // install, when none took it.
+    bool openUrl(const QUrl &url);
 
     // ---- Window constants
     static constexpr int NOTE_H = 160;
@@ -335,7 +342,7 @@ public:
     void adatta_alla_traccia();
     // Reads and checks a GPX file on a worker thread while the window repaints and shows a
     // busy indication; the user's input waits meanwhile.
-    GpxImportResult _import_gpx_in_background(const QString &path);
+    GpxImportResult _import_gpx_in_background(const QString &path, const GpxImportOptions &options);
 
     // ---- Sheet
     void _connect_sheet();
@@ -505,6 +512,21 @@ public:
     // A load or open replaced the track (from refresh_after_track_change); a save.
     void _undo_track_replaced();
     void _undo_saved();
+
+    // ---- Everyday entries: New roadbook, the Edit menu, hints on greyed entries
+    QAction *act_nuovo_roadbook = nullptr;
+    DesktopOpener *desktop_opener = nullptr;
+    QMenu *menu_modifica = nullptr;
+    // Adds them to the menus (after the undo entries exist).
+    void _build_everyday_entries();
+    void _retranslate_everyday();
+    // Tooltip and status hint of each greyed track entry: what it needs.
+    void _update_track_hints();
+    // New roadbook: the unsaved-changes prompt, then the empty start state.
+    void nuovo_roadbook();
+    // Hides the voice-note panel and stops playback (the track it showed is gone).
+    void _close_voice_panel();
+    void _report_no_opener(const QUrl &url);
 
     // ---- Voice notes
     // Connects the Import and View menu entries (called once, after the menus are built).

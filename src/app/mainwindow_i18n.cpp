@@ -124,6 +124,7 @@ void MainWindow::retranslate_ui()
     // Recent files and OpenRally export.
     _retranslate_file_extras();
     _retranslate_suggest();
+    _retranslate_everyday();
 }
 
 void MainWindow::_apply_tooltips()

@@ -3,6 +3,7 @@
 // data, is applied on the GUI thread by the caller as before.
 #include "app/mainwindow.h"
 
+#include "common/boxtitle.h"
 #include "common/catalogue.h"
 #include "track/gpximport.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
@@ -50,10 +52,10 @@ constexpr int PROGRESS_DELAY_MS = 300;
 
 } // namespace
 
-GpxImportResult MainWindow::_import_gpx_in_background(const QString &path)
+GpxImportResult MainWindow::_import_gpx_in_background(const QString &path, const GpxImportOptions &options)
 {
     auto result = std::make_shared<GpxImportResult>();
-    QThread *worker = QThread::create([result, path] { *result = import_gpx_file(path); });
+    QThread *worker = QThread::create([result, path, options] { *result = import_gpx_file(path, options); });
     QEventLoop loop;
     // Queued to this thread: a read that ends before the loop runs still ends it.
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -64,9 +66,13 @@ GpxImportResult MainWindow::_import_gpx_in_background(const QString &path)
         t(QStringLiteral("status.loading_gpx"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
         QString(), 0, 0, this);
     progress.setCancelButton(nullptr);
+    progress.setWindowTitle(t(QStringLiteral("action.load_gpx")));
+    fit_title(progress);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.reset(); // stays hidden until the timer below
+    // The loading note goes once the read ends: a refused file leaves the line as it was.
+    const QString statusBefore = statusBar()->currentMessage();
     show_status(progress.labelText());
     QTimer reveal;
     reveal.setSingleShot(true);
@@ -83,6 +89,7 @@ GpxImportResult MainWindow::_import_gpx_in_background(const QString &path)
     reveal.stop();
     progress.hide();
     qApp->removeEventFilter(&blocker);
+    show_status(statusBefore);
     return std::move(*result);
 }
 

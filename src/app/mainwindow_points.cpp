@@ -29,10 +29,7 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
     delete point_commands;
     point_commands = new PointCommands(database_traccia, page, dialogs(), this, this);
     point_commands->setTrackGeneration([this] { return track_generation; });
-    point_commands->setOpener([this](const QUrl &url) {
-        openUrl(url);
-        return true;
-    });
+    point_commands->setOpener([this](const QUrl &url) { return openUrl(url); });
     if (view) point_commands->setMapView(view);
 
     connect(point_commands, &PointCommands::actionStatus, this, &MainWindow::aggiorna_status);

@@ -57,11 +57,26 @@ void MainWindow::_carica_gpx_file(const QString &path)
 {
     // The whole file is read and checked before anything is replaced: every refusal leaves the
     // previous track, the views and the voice notes as they were.
-    GpxImportResult r = _import_gpx_in_background(path);
+    GpxImportResult r = _import_gpx_in_background(path, {});
     if (!r.ok) {
         dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
                                      r.failure.details);
-        return;
+        if (!r.overlapping) return;
+        // Points of interest off the track often share a nearest point: the track can still
+        // come in without them.
+        const auto answer = dialogs().message(this, QMessageBox::Question,
+                                              t(QStringLiteral("gpx.skip_overlapping.title")),
+                                              t(QStringLiteral("gpx.skip_overlapping.question")),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+        GpxImportOptions skip;
+        skip.skipOverlapping = true;
+        r = _import_gpx_in_background(path, skip);
+        if (!r.ok) {
+            dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
+                                         r.failure.details);
+            return;
+        }
     }
 
     // A new roadbook replaces the old one whole, voice notes included.

@@ -174,7 +174,8 @@ void MainWindow::_undo_track_replaced()
 
 void MainWindow::_undo_saved()
 {
-    if (edit_history) edit_history->reset(true);
+    // A save is a mark in the history, not its end: work before it can still be undone.
+    if (edit_history) edit_history->markSaved();
 }
 
 } // namespace vexa

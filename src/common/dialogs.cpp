@@ -1,5 +1,7 @@
 #include "common/dialogs.h"
 
+#include "common/boxtitle.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -27,6 +29,7 @@ QMessageBox::StandardButton QtDialogs::messageWithDetails(QWidget *parent, QMess
     if (!details.isEmpty()) box.setDetailedText(details);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    fit_title(box);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (!clicked)
@@ -43,6 +46,7 @@ int QtDialogs::custom(QWidget *parent, QMessageBox::Icon icon, const QString &ti
         made.append(box.addButton(b.text, b.role));
     if (defaultIndex >= 0 && defaultIndex < made.size())
         box.setDefaultButton(made[defaultIndex]);
+    fit_title(box);
     box.exec();
     return made.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
 }
@@ -67,11 +71,15 @@ QString QtDialogs::existingDirectory(QWidget *parent, const QString &title, cons
 std::optional<QString> QtDialogs::text(QWidget *parent, const QString &title, const QString &label,
                                        QLineEdit::EchoMode echo, const QString &initial)
 {
-    bool ok = false;
-    const QString value = QInputDialog::getText(parent, title, label, echo, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(initial);
+    fit_title(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return value;
+    return dialog.textValue();
 }
 
 bool QtDialogs::print(QWidget *parent, QPrinter *printer)
@@ -88,6 +96,7 @@ public:
     QtProgress(QWidget *parent, const QString &title, int showAfterMs) : m_box(parent)
     {
         m_box.setWindowTitle(title);
+        fit_title(m_box);
         m_box.setWindowModality(Qt::WindowModal);
         m_box.setAutoClose(false);
         m_box.setAutoReset(false);

@@ -1,5 +1,6 @@
 #include "recorder/voicenotepanel.h"
 
+#include "common/boxtitle.h"
 #include "common/catalogue.h"
 
 #include <QCheckBox>
@@ -52,6 +53,8 @@ void VoiceNotePanel::setHideChecked(bool hide)
 void VoiceNotePanel::retranslate()
 {
     setWindowTitle(t(QStringLiteral("audio_panel.title")));
+    // Wide enough for the title bar to show the title whole in every language.
+    setMinimumWidth(qMax(300, title_bar_width(windowTitle(), font())));
     btn_play->setText(t(QStringLiteral("audio_panel.play")));
     btn_stop->setText(t(QStringLiteral("audio_panel.stop")));
     chk_implementato->setText(t(QStringLiteral("audio_panel.implemented")));

@@ -2,7 +2,11 @@
 
 #include "recorder/voicerecording.h"
 
+#include "common/catalogue.h"
+
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
@@ -11,7 +15,8 @@ namespace vexa {
 
 VoicePlayer::VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir,
                          QObject *parent)
-    : QObject(parent), m_effect(effect), m_media(media), m_ffmpeg(find_ffmpeg(programDir))
+    : QObject(parent), m_effect(effect), m_media(media), m_ffmpeg(find_ffmpeg(programDir)),
+      m_hasOutput([] { return !QMediaDevices::audioOutputs().isEmpty(); })
 {
 }
 
@@ -38,6 +43,12 @@ std::optional<BoxMessage> VoicePlayer::play(const QString &fileAudio, const QStr
     if (r.previousDeleted) m_tempWav.clear();
     if (!r.ok) return r.failure;
     m_tempWav = r.wavPath;
+    // Without an output device (no sound server) the player stays silent and tells only
+    // stderr: the user hears nothing and needs to know why.
+    if (m_hasOutput && !m_hasOutput())
+        return BoxMessage{BoxMessage::Icon::Warning, VOICE_NOTE_BOX_TITLE,
+                          t(QStringLiteral("audio.no_output"), {{QStringLiteral("file"), fileAudio}}),
+                          {}};
     if (m_effect) {
         m_effect->stop();
         m_effect->setSource(QUrl::fromLocalFile(m_tempWav));

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 class QMediaPlayer;
@@ -35,12 +37,15 @@ public:
     // The converter in use; tests point it elsewhere (empty: none).
     void setFfmpeg(const QString &path) { m_ffmpeg = path; }
     QString ffmpeg() const { return m_ffmpeg; }
+    // Whether the system has an audio output to play on; tests set the answer.
+    void setOutputProbe(std::function<bool()> probe) { m_hasOutput = std::move(probe); }
 
 private:
     QPointer<QSoundEffect> m_effect;
     QPointer<QMediaPlayer> m_media;
     QString m_ffmpeg;
     QString m_tempWav;
+    std::function<bool()> m_hasOutput;
 };
 
 } // namespace vexa

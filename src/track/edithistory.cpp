@@ -387,6 +387,11 @@ void EditHistory::reset(bool matchesFile)
     syncShadow();
 }
 
+void EditHistory::markSaved()
+{
+    m_stack.setClean();
+}
+
 void EditHistory::begin(const QString &nameKey, Refresh refresh)
 {
     if (m_applying) return;

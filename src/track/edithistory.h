@@ -66,7 +66,7 @@ QString note_edit_name(const QList<QPair<TrackPoint, TrackPoint>> &changes);
 // The undo history of the open roadbook over its track: a QUndoStack of named edits. Track
 // commands bracket their edit with begin()/commit(); note edits, which happen in the sheet's
 // rows, are found afterwards by recordNoteEdit() against a shadow of the note content and the
-// road types. Loads, opens and saves call reset().
+// road types. Loads and opens call reset(), saves markSaved().
 class EditHistory : public QObject
 {
     Q_OBJECT
@@ -91,6 +91,9 @@ public:
     // Forgets every step; the track as it is becomes the base. `matchesFile`: it is what the file
     // on disk holds, so undoing back to here clears the modified flag; otherwise nothing does.
     void reset(bool matchesFile);
+    // The track as it is was written to the file: undoing past it sets the modified flag again,
+    // coming back clears it. The steps are kept.
+    void markSaved();
 
     // A track command is about to edit: keeps the track as it is (shared, copied only when the
     // edit writes). `nameKey` is the catalogue key of the step's name.

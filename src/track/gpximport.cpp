@@ -97,6 +97,19 @@ QStringList collisions(const QList<ImportedWaypoint> &sorted)
     return names;
 }
 
+// Keeps the first waypoint of each point (the earliest in the file, the sort being stable) and
+// drops the ones the collision list names. Returns how many went.
+int dropCollisions(QList<ImportedWaypoint> &sorted)
+{
+    const auto last = std::unique(sorted.begin(), sorted.end(),
+                                  [](const ImportedWaypoint &a, const ImportedWaypoint &b) {
+                                      return a.indice_traccia == b.indice_traccia;
+                                  });
+    const int dropped = static_cast<int>(std::distance(last, sorted.end()));
+    sorted.erase(last, sorted.end());
+    return dropped;
+}
+
 void writeWaypointKeys(TrackPoint &p, const ImportedWaypoint &w)
 {
     QVariantMap &info = p.note().info;
@@ -153,7 +166,7 @@ std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &wa
     return std::nullopt;
 }
 
-GpxImportResult import_gpx_file(const QString &path)
+GpxImportResult import_gpx_file(const QString &path, const GpxImportOptions &options)
 {
     GpxReader reader;
     if (!reader.readFile(path)) {
@@ -162,10 +175,10 @@ GpxImportResult import_gpx_file(const QString &path)
                           QStringLiteral("Errore nella lettura del GPX:\n") + reader.errorString());
         return loadError(reader.errorString());
     }
-    return import_gpx_data(reader.takeData(), QFileInfo(path).completeBaseName());
+    return import_gpx_data(reader.takeData(), QFileInfo(path).completeBaseName(), options);
 }
 
-GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
+GpxImportResult import_gpx_data(GpxData data, const QString &sourceName, const GpxImportOptions &options)
 {
     const qsizetype n = data.trackPoints.size();
     if (n < 2)
@@ -186,6 +199,8 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
                      [](const ImportedWaypoint &a, const ImportedWaypoint &b) {
                          return a.indice_traccia < b.indice_traccia;
                      });
+    int leftOut = 0;
+    if (options.skipOverlapping) leftOut = dropCollisions(waypoints);
     const QStringList colliding = collisions(waypoints);
     if (!colliding.isEmpty()) {
         // A long list stays in the details, so the box fits the screen.
@@ -195,13 +210,15 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
                    QStringLiteral("Due o più waypoint sono stati associati allo stesso trackpoint:\n\n") +
                        listed.text + QStringLiteral("\n\nIl caricamento è stato annullato."));
         r.failure.details = listed.details;
+        r.overlapping = true;
         return r;
     }
 
     GpxImportResult r;
     r.ok = true;
     r.sourceName = sourceName;
-    r.gpxWaypoints = static_cast<int>(data.waypoints.size());
+    r.gpxWaypoints = static_cast<int>(data.waypoints.size()) - leftOut;
+    r.leftOut = leftOut;
     Track &track = r.track;
     track.resize(n);
     for (qsizetype i = 0; i < n; ++i) {
@@ -229,6 +246,9 @@ GpxImportResult import_gpx_data(GpxData data, const QString &sourceName)
 
     r.statusAction =
         QStringLiteral("Caricata traccia con ") + QString::number(r.gpxWaypoints) + QStringLiteral(" WPT");
+    if (leftOut > 0)
+        r.statusAction += QStringLiteral(" — ") +
+                          t(QStringLiteral("status.overlapping_left_out"), {{QStringLiteral("n"), leftOut}});
     r.offer.icon = BoxMessage::Icon::Question;
     r.offer.title = t(QStringLiteral("rdp.title"));
     r.offer.text =

@@ -42,6 +42,14 @@ QList<ImportedWaypoint> attach_waypoints(const GpxData &data);
 // waypoint's point. Returns the failure message, or nullopt when every waypoint found one.
 std::optional<QString> associa_passaggi_gpx_explorer(QList<ImportedWaypoint> &waypoints, int lastIndex);
 
+// How an import treats a file whose waypoints collide.
+struct GpxImportOptions
+{
+    // Leave out every waypoint that lands on a point an earlier one took, instead of refusing
+    // the file: points of interest off the track often share their nearest point.
+    bool skipOverlapping = false;
+};
+
 // The outcome of a GPX import. On success the new track and everything the editor shows
 // after it; on failure the box to show. A failure never carries a track: the caller's track
 // stays as it was.
@@ -49,10 +57,13 @@ struct GpxImportResult
 {
     bool ok = false;
     BoxMessage failure;
+    // Refused only because waypoints collide: the same file loads with them left out.
+    bool overlapping = false;
 
     Track track;
     QString sourceName;   // file name without folder and extension (`nome_file_gpx`)
-    int gpxWaypoints = 0; // waypoints in the file
+    int gpxWaypoints = 0; // waypoints in the file that became part of the track
+    int leftOut = 0;      // colliding waypoints left out (skipOverlapping)
     int notes = 0;        // `note_totali`
     QString statusAction; // "Caricata traccia con <n> WPT", for the action form
     BoxMessage offer;     // the point reduction offer (question, default No)
@@ -61,8 +72,8 @@ struct GpxImportResult
 };
 
 // The whole import of a file: read, attach, check, number. Touches no state.
-GpxImportResult import_gpx_file(const QString &path);
+GpxImportResult import_gpx_file(const QString &path, const GpxImportOptions &options = {});
 // The same from parsed data (the reader's output) and a source name.
-GpxImportResult import_gpx_data(GpxData data, const QString &sourceName);
+GpxImportResult import_gpx_data(GpxData data, const QString &sourceName, const GpxImportOptions &options = {});
 
 } // namespace vexa

@@ -102,12 +102,12 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *a : w.menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{"File", "Map", "Track", "Import", "View", "Edit points", "Print PDF",
-                                      "Languages", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Edit", "Map", "Track", "Import", "View", "Edit points",
+                                      "Print PDF", "Languages", "Help"}));
         QStringList file;
         for (QAction *a : w.menu_file->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(file, (QStringList{"Open…", "Recent files", "Save roadbook…", "-", "Export digital",
+        QCOMPARE(file, (QStringList{"New roadbook", "Open…", "Recent files", "Save roadbook…", "-", "Export digital",
                                     "Export OpenRally GPX…", "Exit"}));
         QStringList help;
         for (QAction *a : w.menu_help->actions())

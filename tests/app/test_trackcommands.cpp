@@ -208,16 +208,75 @@ private Q_SLOTS:
         givePreviousTrack(w);
         w.file_modificato_flag = false;
         d.answer(file);
+        // Overlapping waypoints are followed by the offer to leave them out: No keeps the refusal.
+        const bool overlapping = title == QLatin1String("Waypoint sovrapposti");
+        if (overlapping) {
+            d.answerButton(QMessageBox::Ok);
+            d.answerButton(QMessageBox::No);
+        }
+        const QString statusBefore = status(w);
         w.carica_gpx();
-        QCOMPARE(d.shown.size(), 2);
-        QCOMPARE(int(d.last().icon), icon);
-        QCOMPARE(d.last().title, title);
-        QCOMPARE(d.last().text, vexa::import_gpx_file(file).failure.text);
-        QCOMPARE(d.last().details, vexa::import_gpx_file(file).failure.details);
+        QCOMPARE(d.shown.size(), overlapping ? 3 : 2);
+        const auto &box = d.shown[1];
+        QCOMPARE(int(box.icon), icon);
+        QCOMPARE(box.title, title);
+        QCOMPARE(box.text, vexa::import_gpx_file(file).failure.text);
+        QCOMPARE(box.details, vexa::import_gpx_file(file).failure.details);
+        if (overlapping) {
+            QCOMPARE(d.last().icon, QMessageBox::Question);
+            QCOMPARE(d.last().text, QStringLiteral("Load the track leaving out the overlapping waypoints?"));
+            QCOMPARE(d.last().buttons, (QStringList{"Yes", "No"}));
+            QCOMPARE(d.last().defaultButton, QStringLiteral("No"));
+        }
+        if (overlapping) QCOMPARE(d.unanswered, 0);
         QCOMPARE(w.database_traccia.size(), 5);
         QCOMPARE(w.nome_file_gpx, QStringLiteral("previous"));
         QVERIFY(w.roadbook_caricato);
         QCOMPARE(w.wpt_audio.size(), 1);
+        // The status line no longer says the file is loading.
+        QCOMPARE(status(w), statusBefore);
+        QVERIFY(!status(w).contains(QStringLiteral("Loading")));
+    }
+
+    // Yes after the overlap box loads the track without the colliding waypoints and says how
+    // many were left out; the point reduction offer follows as after any load.
+    void loadLeavingOutOverlapping_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("desktop planner, 86 waypoints") << corpus("gpsbabel__expertgps.gpx");
+        QTest::newRow("marine plotter, 69 waypoints") << corpus("gpsbabel__lowrance-v2.gpx");
+    }
+    void loadLeavingOutOverlapping()
+    {
+        QFETCH(QString, file);
+        ScriptedDialogs d;
+        MainWindow w(&d, nullptr, m_fx.options());
+        givePreviousTrack(w);
+        w.file_modificato_flag = false;
+        d.answer(file);
+        d.answerButton(QMessageBox::Ok);  // the overlap box
+        d.answerButton(QMessageBox::Yes); // leave them out
+        d.answerButton(QMessageBox::No);  // no thinning
+        w.carica_gpx();
+        QCOMPARE(d.unanswered, 0);
+        QCOMPARE(d.shown.size(), 4);
+        QCOMPARE(d.shown[1].title, QStringLiteral("Waypoint sovrapposti"));
+        QCOMPARE(d.shown[3].title, vexa::t(QStringLiteral("rdp.title")));
+
+        vexa::GpxImportOptions skip;
+        skip.skipOverlapping = true;
+        const vexa::GpxImportResult expected = vexa::import_gpx_file(file, skip);
+        QVERIFY(expected.ok);
+        QVERIFY(expected.leftOut > 0);
+        QCOMPARE(d.shown[3].text, expected.offer.text);
+        QCOMPARE(w.database_traccia.size(), expected.points());
+        QCOMPARE(w.note_totali, expected.notes);
+        QVERIFY(!w.file_modificato_flag);
+        QVERIFY(!w.roadbook_caricato);
+        QVERIFY(w.wpt_audio.isEmpty());
+        QCOMPARE(status(w), vexa::action_status_text(w.nome_file_gpx, expected.points(), expected.statusAction));
+        QVERIFY2(status(w).endsWith(QStringLiteral("%1 overlapping waypoints left out").arg(expected.leftOut)),
+                 qPrintable(status(w)));
     }
 
     // A box naming 85 overlapping waypoints lists 15 and keeps the rest in its details, so it

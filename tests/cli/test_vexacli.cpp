@@ -1,6 +1,7 @@
 #include "clirun.h"
 #include "testmain.h"
 
+#include "common/catalogue.h"
 #include "track/gpximport.h"
 #include "track/gpxwriter.h"
 #include "track/statustext.h"
@@ -95,6 +96,44 @@ private Q_SLOTS:
             QCOMPARE(n.value("km_prog").toDouble(), metrics[i].km_prog);
             QCOMPARE(n.value("km_parz").toDouble(), metrics[i].km_parz);
         }
+    }
+
+    // --skip-overlapping gives what Yes after the overlap box gives; without it the file is
+    // refused with that box.
+    void skipOverlapping_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("desktop planner") << "gpsbabel__expertgps.gpx";
+        QTest::newRow("marine plotter") << "gpsbabel__lowrance-v2.gpx";
+    }
+    void skipOverlapping()
+    {
+        QFETCH(QString, file);
+        Catalogue::instance().setLang(QStringLiteral("en"));
+        const Run refused = cli({QStringLiteral("gpx-info"), corpus(file)});
+        QCOMPARE(refused.code, 1);
+        QVERIFY(refused.err.startsWith("Waypoint sovrapposti\n"));
+
+        const Run run = cli({QStringLiteral("gpx-info"), corpus(file), QStringLiteral("--skip-overlapping")});
+        QCOMPARE(run.code, 0);
+        GpxImportOptions skip;
+        skip.skipOverlapping = true;
+        const GpxImportResult r = import_gpx_file(corpus(file), skip);
+        QVERIFY(r.ok);
+        const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(o.value("points").toInt(), r.points());
+        QCOMPARE(o.value("waypoints").toInt(), r.gpxWaypoints);
+        QCOMPARE(o.value("notes").toArray().size(), r.notes);
+        QCOMPARE(o.value("status").toString(), action_status_text(r.sourceName, r.points(), r.statusAction));
+        QVERIFY(o.value("status").toString().endsWith(QStringLiteral("%1 overlapping waypoints left out").arg(r.leftOut)));
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("rb.json"));
+        const Run saved = cli({QStringLiteral("gpx-to-roadbook"), corpus(file), QStringLiteral("--skip-overlapping"),
+                               QStringLiteral("-o"), out});
+        QCOMPARE(saved.code, 0);
+        const Run info = cli({QStringLiteral("roadbook-info"), out});
+        QCOMPARE(QJsonDocument::fromJson(info.out).object().value("notes").toArray().size(), r.notes);
     }
 
     void exportGpx()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QWebEngineView>
@@ -71,6 +72,28 @@ private Q_SLOTS:
         QVERIFY2(notePoints > 20, qPrintable(QString::number(notePoints)));
 
         // The first rows are on screen: dark text on the white sheet.
+        const QRect sheet =
+            QRect(w.note_scroll->viewport()->mapTo(&w, QPoint()), w.note_scroll->viewport()->size());
+        const int ink = countPixels(shot, sheet, [](const QColor &c) { return c.lightness() < 80; });
+        QVERIFY2(ink > 2000, qPrintable(QString::number(ink)));
+    }
+
+    // The help guides' picture of the window: the drawn sample roadbook opened, its first rows
+    // on screen with their diagrams, icons and texts.
+    void drawnRoadbook()
+    {
+        MainWindow &w = *m_f.w;
+        w.file_modificato_flag = false;
+        w._apri_roadbook_file(test::dataFile(QStringLiteral("roadbook/blue_hills_drawn.json")));
+        QCOMPARE(w.title_edit->text(), QStringLiteral("Blue Hills, Massachusetts"));
+        QVERIFY(w._note_widgets_by_num.size() > 10);
+        QVERIFY(m_f.waitIdle());
+        QCoreApplication::processEvents();
+        const QImage shot = w.grab().toImage();
+        const QString dir =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("editor_roadbook.png"))));
         const QRect sheet =
             QRect(w.note_scroll->viewport()->mapTo(&w, QPoint()), w.note_scroll->viewport()->size());
         const int ink = countPixels(shot, sheet, [](const QColor &c) { return c.lightness() < 80; });

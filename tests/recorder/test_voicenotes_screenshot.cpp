@@ -9,6 +9,7 @@
 #include "testmain.h"
 
 #include "recorder/voicenotepanel.h"
+#include "recorder/voiceplayer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -99,6 +100,8 @@ private Q_SLOTS:
         QCOMPARE(panel->lbl_numero->text(), QStringLiteral("Voice note ?"));
         QCOMPARE(panel->lbl_file->text(), QStringLiteral("File: n2.m4a"));
         const int boxes = int(m_f.dialogs.shown.size());
+        // Plays as on a machine with sound, whatever this one has.
+        w._voice_player->setOutputProbe([] { return true; });
         panel->chk_implementato->click(); // the ring turns green
         panel->btn_play->click();
         QCOMPARE(int(m_f.dialogs.shown.size()), boxes);

@@ -106,6 +106,8 @@ private Q_SLOTS:
                               {"audio/r1.m4a", m4aRecording()},
                               {"r2.m4a", QByteArray("not audio at all")}}));
         m_w = std::make_unique<MainWindow>(&m_d, nullptr, m_fx.options());
+        // Playback goes on as on a machine with sound, whatever this one has.
+        m_w->_voice_player->setOutputProbe([] { return true; });
         m_w->voice_map_page = &m_page;
         m_w->importa_da_vexa_recorder(m_pack);
         QCOMPARE(m_w->database_traccia.size(), 10);
@@ -311,6 +313,57 @@ private Q_SLOTS:
         qputenv("PATH", "");
         QCOMPARE(find_ffmpeg(m_dir.path()), QString());
         qputenv("PATH", path);
+    }
+
+    // Without an audio output (no sound server) the note is converted and nothing is heard:
+    // a box names the problem instead of a line on stderr.
+    void noAudioOutput()
+    {
+        m_w->mostra_pannello_audio(idAt(2));
+        m_w->_voice_player->setOutputProbe([] { return false; });
+        play();
+        m_w->_voice_player->setOutputProbe([] { return true; });
+        QCOMPARE(m_d.shown.size(), 1);
+        QCOMPARE(m_d.last().icon, QMessageBox::Warning);
+        QCOMPARE(m_d.last().title, QStringLiteral("Nota vocale"));
+        QVERIFY2(m_d.last().text.startsWith(QStringLiteral("No audio output is available: the note ")),
+                 qPrintable(m_d.last().text));
+        QVERIFY(m_d.last().text.contains(QStringLiteral("sound server")));
+        QVERIFY(QFileInfo::exists(m_w->_audio_temp_path()));
+    }
+
+    // Another track replaces the one whose marker the panel shows: the panel closes, and so it
+    // does for a new roadbook.
+    void panelAfterNewLoad()
+    {
+        const QString gpx = m_dir.filePath(QStringLiteral("other.gpx"));
+        QFile f(gpx);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(gpxBytes(straightTrack(6)));
+        f.close();
+
+        m_w->mostra_pannello_audio(idAt(2));
+        QVERIFY(panel()->isVisible());
+        m_d.clear();
+        if (m_w->file_modificato_flag) m_d.answerButton(QMessageBox::No);
+        m_d.answerButton(QMessageBox::No); // no thinning
+        m_w->carica_gpx_path(gpx);
+        QCOMPARE(m_w->database_traccia.size(), 6);
+        QVERIFY(!panel() || !panel()->isVisible());
+        QVERIFY(m_w->_audio_panel_id.isNull());
+
+        m_w->importa_da_vexa_recorder(m_pack);
+        QCOMPARE(m_w->database_traccia.size(), 10);
+        m_w->mostra_pannello_audio(idAt(2));
+        QVERIFY(panel()->isVisible());
+        m_w->file_modificato_flag = false;
+        m_w->nuovo_roadbook();
+        QVERIFY(!panel()->isVisible());
+        QVERIFY(m_w->_audio_panel_id.isNull());
+
+        // Back to the pack for the cases after.
+        m_w->importa_da_vexa_recorder(m_pack);
+        QCOMPARE(idAt(2), QStringLiteral("audio_001_1"));
     }
 
     // The last WAV goes with the program.

@@ -170,6 +170,88 @@ private Q_SLOTS:
         QVERIFY(r.track.isEmpty());
     }
 
+    // Leaving the colliders out keeps the first waypoint of each point in file order, drops
+    // exactly the ones the refusal names, and says how many went.
+    void skipOverlapping()
+    {
+        const QByteArray bytes = gpx(line(10), {{0.0001, 3e-4, "A", ""},
+                                                {0, 8e-4, "B", ""},
+                                                {-0.0001, 3e-4, "C", ""},
+                                                {0, 3.1e-4, "", ""}});
+        const GpxImportResult refused = importBytes(bytes);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.overlapping);
+
+        static QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("giro.gpx"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        GpxImportOptions skip;
+        skip.skipOverlapping = true;
+        const GpxImportResult r = import_gpx_file(path, skip);
+        QVERIFY(r.ok);
+        QVERIFY(!r.overlapping);
+        QCOMPARE(r.leftOut, 2);
+        QCOMPARE(r.gpxWaypoints, 2);
+        QCOMPARE(noteIndices(r.track), (QList<int>{0, 3, 8, 9}));
+        QCOMPARE(r.track[3].noteView().info.value(QStringLiteral("wpt_nome")).toString(), QStringLiteral("A"));
+        QCOMPARE(r.track[8].noteView().info.value(QStringLiteral("wpt_nome")).toString(), QStringLiteral("B"));
+        QCOMPARE(r.statusAction, QStringLiteral("Caricata traccia con 2 WPT — ") +
+                                     t(QStringLiteral("status.overlapping_left_out"), {{"n", 2}}));
+        QCOMPARE(r.offer.text, t(QStringLiteral("rdp.with_waypoints"), {{"points", 10}, {"waypoints", 2}}));
+
+        // A file without collisions loads the same either way; other refusals stay refusals.
+        const QByteArray clean = gpx(line(10), {{0, 3e-4, "A", ""}, {0, 8e-4, "B", ""}});
+        QFile g(path);
+        QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        g.write(clean);
+        g.close();
+        const GpxImportResult plain = import_gpx_file(path);
+        const GpxImportResult skipped = import_gpx_file(path, skip);
+        QCOMPARE(skipped.leftOut, 0);
+        QCOMPARE(skipped.statusAction, plain.statusAction);
+        QCOMPARE(noteIndices(skipped.track), noteIndices(plain.track));
+        QVERIFY(!import_gpx_file(QStringLiteral("/nonexistent/x.gpx"), skip).ok);
+    }
+
+    // The two real files refused for their points of interest: a desktop planner's (86
+    // waypoints) and a marine plotter's (69). Left out, as many go as the refusal names.
+    void realFilesSkipOverlapping_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("waypoints");
+        QTest::newRow("desktop planner") << "gpsbabel__expertgps.gpx" << 86;
+        QTest::newRow("marine plotter") << "gpsbabel__lowrance-v2.gpx" << 69;
+    }
+    void realFilesSkipOverlapping()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, waypoints);
+        const QString path = test::realGpx(file);
+        const GpxImportResult refused = import_gpx_file(path);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.overlapping);
+        QCOMPARE(refused.failure.title, QStringLiteral("Waypoint sovrapposti"));
+        const int named = refused.failure.details.isEmpty()
+                              ? int(refused.failure.text.count(QLatin1Char('\n'))) - 3
+                              : int(refused.failure.details.count(QLatin1Char('\n'))) + 1;
+        GpxImportOptions skip;
+        skip.skipOverlapping = true;
+        const GpxImportResult r = import_gpx_file(path, skip);
+        QVERIFY(r.ok);
+        QCOMPARE(r.leftOut, named);
+        QCOMPARE(r.gpxWaypoints + r.leftOut, waypoints);
+        QVERIFY(r.points() >= 2);
+        // Every kept waypoint has a note of its own.
+        int attached = 0;
+        for (const TrackPoint &p : r.track)
+            attached += p.isNote() && p.noteView().info.contains(QStringLiteral("wpt_nome"));
+        QCOMPARE(attached, r.gpxWaypoints);
+        QVERIFY(r.statusAction.endsWith(t(QStringLiteral("status.overlapping_left_out"), {{"n", named}})));
+    }
+
     void missingFile()
     {
         const GpxImportResult r = import_gpx_file(QStringLiteral("/nonexistent/x.gpx"));

@@ -10,6 +10,7 @@
 #include "undotrack.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -283,23 +284,57 @@ private Q_SLOTS:
         QCOMPARE(fullRecords(w->database_traccia), after);
     }
 
-    // Loads, opens and saves are no steps and clear the history; undoing back to the save
-    // clears the modified flag. Inversion is a step.
-    void loadsAndSavesClearTheHistory()
+    // A save marks the history instead of ending it: undo walks back past the save, setting the
+    // modified flag, and redo back to the saved state clears it. Loads start a new history.
+    // Driven through the Edit menu's entries, the flag checked at each step.
+    void savesMarkTheHistory()
     {
         ScriptedDialogs dialogs;
         FakeMapPage page;
         auto w = window(dialogs, page, QStringLiteral("n p p n"));
-        w->database_traccia[0].note().testo = QStringLiteral("A");
-        w->sheet->modified();
-        QVERIFY(w->act_undo->isEnabled());
+        QVERIFY(w->menu_modifica);
+        QVERIFY(w->menu_modifica->actions().contains(w->act_undo));
+        QVERIFY(w->menu_modifica->actions().contains(w->act_redo));
+        const auto texts = [&w] { return *w->database_traccia[0].noteView().testo; };
+        const auto edit = [&w](const QString &text) {
+            w->database_traccia[0].note().testo = text;
+            w->sheet->modified();
+        };
+        const QString original = texts();
+        edit(QStringLiteral("A"));
+        QVERIFY(w->file_modificato_flag);
 
         const QString path = QDir(m_programDir.path()).filePath(QStringLiteral("rb.json"));
         dialogs.answer(path);
-        QCOMPARE(w->salva_roadbook(), MainWindow::SaveOutcome::Saved);
-        QVERIFY(!w->act_undo->isEnabled());
+        w->act_salva_roadbook->trigger();
+        QVERIFY(QFileInfo::exists(path));
         QVERIFY(!w->file_modificato_flag);
+        QVERIFY(w->act_undo->isEnabled()); // the work before the save can still be undone
+        edit(QStringLiteral("B"));
+        QVERIFY(w->file_modificato_flag);
 
+        struct Step
+        {
+            QAction *action;
+            QString text;
+            bool modified;
+        };
+        const QList<Step> steps{{w->act_undo, QStringLiteral("A"), false}, // back at the save
+                                {w->act_undo, original, true},             // past it
+                                {w->act_redo, QStringLiteral("A"), false}, // back to the save
+                                {w->act_redo, QStringLiteral("B"), true}};
+        for (const Step &step : steps) {
+            QVERIFY(step.action->isEnabled());
+            step.action->trigger();
+            QCOMPARE(texts(), step.text);
+            QCOMPARE(w->file_modificato_flag, step.modified);
+            // Thinning is offered only while nothing is unsaved.
+            QCOMPARE(w->act_riduci_punti_rdp->isEnabled(), !step.modified);
+        }
+
+        // Inversion is a step like any other, undone back to the saved state.
+        w->act_undo->trigger();
+        QVERIFY(!w->file_modificato_flag);
         const QStringList saved = fullRecords(w->database_traccia);
         w->inverti_gpx();
         QCOMPARE(w->act_undo->text(), QStringLiteral("Annulla inversione traccia"));
@@ -307,8 +342,8 @@ private Q_SLOTS:
         w->act_undo->trigger();
         QCOMPARE(fullRecords(w->database_traccia), saved);
         QVERIFY(!w->file_modificato_flag);
-        QVERIFY(w->act_riduci_punti_rdp->isEnabled()); // thinning is offered again: nothing unsaved
 
+        // A load starts a new history.
         w->act_redo->trigger();
         QVERIFY(w->act_undo->isEnabled());
         w->database_traccia = makeTrack(QStringLiteral("n p p p n"));

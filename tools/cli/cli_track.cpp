@@ -10,10 +10,12 @@
 
 namespace vexa::cli {
 
-std::optional<LoadedTrack> loadTrack(const QString &path, bool thin)
+std::optional<LoadedTrack> loadTrack(const QString &path, bool thin, bool skipOverlapping)
 {
     LoadedTrack out;
-    out.import = import_gpx_file(path);
+    GpxImportOptions options;
+    options.skipOverlapping = skipOverlapping;
+    out.import = import_gpx_file(path, options);
     GpxImportResult &r = out.import;
     if (!r.ok) {
         reportFailure(r.failure.title, r.failure.text);

@@ -15,9 +15,10 @@ struct LoadedTrack
     QString status; // the status line the editor shows at the end
 };
 
-// Imports `path`; with `thin`, thins it with the default tolerance. On failure prints the box
+// Imports `path`; with `thin`, thins it with the default tolerance; with `skipOverlapping`,
+// leaves out the waypoints that collide instead of refusing the file. On failure prints the box
 // and returns nullopt.
-std::optional<LoadedTrack> loadTrack(const QString &path, bool thin);
+std::optional<LoadedTrack> loadTrack(const QString &path, bool thin, bool skipOverlapping = false);
 
 // Prints the track summary object shared by gpx-info and roadbook-info: source, points,
 // waypoints, notes (idx, num, km_prog, km_parz), km_totali, status, in that order.

@@ -12,12 +12,13 @@ int run_gpx_info(const QStringList &args)
 {
     const QString command = QStringLiteral("gpx-info");
     QString error;
-    const auto parsed = parseArgs(args, {QStringLiteral("--thin")}, {}, error);
+    const auto parsed = parseArgs(args, {QStringLiteral("--thin"), QStringLiteral("--skip-overlapping")}, {}, error);
     if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one GPX file"));
     if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
-    const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")));
+    const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")),
+                                  parsed->has(QStringLiteral("--skip-overlapping")));
     if (!loaded) return EXIT_FAILURE_REPORTED;
     const GpxImportResult &r = loaded->import;
 

@@ -39,14 +39,16 @@ int run_gpx_to_roadbook(const QStringList &args)
     const QString command = QStringLiteral("gpx-to-roadbook");
     QString error;
     const auto parsed =
-        parseArgs(args, {QStringLiteral("--thin")}, {QStringLiteral("-o"), QStringLiteral("--title")}, error);
+        parseArgs(args, {QStringLiteral("--thin"), QStringLiteral("--skip-overlapping")},
+                  {QStringLiteral("-o"), QStringLiteral("--title")}, error);
     if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1) return usageError(command, QStringLiteral("expects one GPX file"));
     const QString outPath = parsed->value(QStringLiteral("-o"));
     if (outPath.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.json"));
     if (!applyLanguage(*parsed, error)) return usageError(command, error);
 
-    const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")));
+    const auto loaded = loadTrack(parsed->positionals.first(), parsed->has(QStringLiteral("--thin")),
+                                  parsed->has(QStringLiteral("--skip-overlapping")));
     if (!loaded) return EXIT_FAILURE_REPORTED;
     const GpxImportResult &r = loaded->import;
     // After a load the title line holds the source name.

@@ -23,12 +23,14 @@ struct Command
 
 // Add a command with one row here (and its declaration in commands.h).
 const Command COMMANDS[] = {
-    {"gpx-info", "IN.gpx [--thin] [--lang it|es|en]",
+    {"gpx-info", "IN.gpx [--thin] [--skip-overlapping] [--lang it|es|en]",
      "Imports IN.gpx as the editor's Load GPX does and prints one JSON object:\n"
      "source, points, waypoints (GPX waypoints), notes (idx, num, km_prog, km_parz),\n"
      "km_totali and status (the status line the editor shows at the end).\n"
      "--thin  thins the track with the default 5 m tolerance after the import,\n"
-     "        as answering Yes to the point reduction offer does.",
+     "        as answering Yes to the point reduction offer does.\n"
+     "--skip-overlapping  loads a file whose waypoints share track points with the\n"
+     "        later ones left out, as answering Yes after the overlap box does.",
      vexa::cli::run_gpx_info},
     {"export-gpx", "IN.gpx [--thin] [--invert] -o OUT.gpx [--lang it|es|en]",
      "Imports IN.gpx, optionally thins (--thin) and inverts (--invert) the track, and\n"
@@ -36,10 +38,10 @@ const Command COMMANDS[] = {
      "\".gpx\" is appended to OUT when it lacks that extension. Prints the status line\n"
      "the editor shows after saving.",
      vexa::cli::run_export_gpx},
-    {"gpx-to-roadbook", "IN.gpx [--thin] [--title T] -o OUT.json [--lang it|es|en]",
+    {"gpx-to-roadbook", "IN.gpx [--thin] [--skip-overlapping] [--title T] -o OUT.json [--lang it|es|en]",
      "Imports IN.gpx as the editor's Load GPX does, optionally thins it (--thin), and\n"
      "writes the roadbook document byte for byte as Save roadbook does. The title is\n"
-     "the source name unless --title is given.",
+     "the source name unless --title is given. --skip-overlapping as for gpx-info.",
      vexa::cli::run_gpx_to_roadbook},
     {"roadbook-info", "IN.json [--lang it|es|en]",
      "Opens the roadbook document IN.json as the editor's Open does and prints the\n"
