@@ -1,6 +1,9 @@
 #include "files/openrallyexport.h"
 
 #include "common/atomicfile.h"
+#include "common/captionfit.h"
+#include "files/openrallyimport.h"
+#include "track/racedata.h"
 #include "sheet/iconimagecache.h"
 #include "sheet/roadtypes.h"
 #include "common/sheetformat.h"
@@ -81,7 +84,8 @@ QString pngDataUri(const QImage &image)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+    (image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_ARGB32))
+        .save(&buffer, "PNG");
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
@@ -95,24 +99,25 @@ QString tulipDataUri(const TulipPainter &painter, const TulipState &state)
     return pngDataUri(image);
 }
 
-// The caption as the sheet's column shows it: capitals, centred, wrapped over at most the two
-// lines the sheet gives it, at the sheet's 18 pt (24 px at 96 dpi). A named family and no
-// hinting, so the picture does not depend on the desktop's font settings.
+// The caption as the sheet's column shows it: capitals, centred, at the sheet's 18 pt (24 px at
+// 96 dpi) where it fits; smaller type down to a floor, then as many lines as it needs, never a
+// word cut. A named family and no hinting, so the picture does not depend on the desktop's font
+// settings. Black on white, so one grey channel holds it.
 QString notesDataUri(const QString &caption)
 {
-    QImage image = blankPicture(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H);
-    if (!caption.isEmpty()) {
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    const CaptionFit fit = fit_caption(caption, font, QSizeF(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H),
+                                       OPENRALLY_CAPTION_FULL_PX, OPENRALLY_CAPTION_FLOOR_PX, 6.0);
+    const QSize size = fit.size.toSize();
+    QImage image = blankPicture(size.width(), size.height());
+    {
         QPainter p(&image);
-        QFont font(QStringLiteral("Segoe UI"));
-        font.setPixelSize(24);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
-        p.setFont(font);
         p.setPen(Qt::black);
-        p.drawText(QRectF(6, 0, OPENRALLY_NOTES_W - 12, OPENRALLY_NOTES_H),
-                   Qt::AlignCenter | Qt::TextWordWrap, caption);
+        draw_caption(p, fit, QRectF(QPointF(0, 0), fit.size));
     }
-    return pngDataUri(image);
+    return pngDataUri(image.convertToFormat(QImage::Format_Grayscale8));
 }
 
 // The heading to show: the header CAP when set, else the bearing to the next point, in whole
@@ -166,13 +171,119 @@ std::optional<int> danger_level(const QList<IconRecord> &icons)
     return level;
 }
 
-QByteArray openrally_gpx(const Track &track, const QString &title)
+namespace {
+
+// Whether the note has a drawing of its own: a junction, an icon or a road type chosen.
+// Until then an imported tulip picture stands for its diagram.
+bool hasOwnDrawing(const TrackPoint &p)
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
+    const NoteContent &note = p.noteView();
+    const bool junction =
+        (note.bivio_form == BivioForm::List || note.bivio_form == BivioForm::Single) && !note.bivio.isEmpty();
+    return junction || !noteIcons(note).isEmpty() || p.road_type_in != 0 || p.road_type_out != 0;
+}
+
+void writeDrawing(QXmlStreamWriter &w, const QString &name, const QString &dataUri)
+{
+    // Wrapped in CDATA, so readers that do not draw can skip the picture unparsed.
+    w.writeStartElement(OPENRALLY_NS, name);
+    w.writeCDATA(dataUri);
+    w.writeEndElement();
+}
+
+// Whole numbers of a race value; nullopt for anything else.
+std::optional<qint64> wholeNumber(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::abs(d) > 1e15) return std::nullopt;
+    return qint64(d);
+}
+
+// A waypoint-typed member: name, and open/clear radii in whole metres above 0.
+void writeWaypointElement(QXmlStreamWriter &w, const QString &name, const QVariant &value)
+{
+    const QVariantMap m = value.toMap();
+    w.writeStartElement(OPENRALLY_NS, name);
+    const QString label = m.value(QStringLiteral("name")).toString();
+    if (!label.isEmpty()) w.writeAttribute(QStringLiteral("name"), label);
+    for (const char *radius : {"open", "clear"}) {
+        const QString key = QString::fromLatin1(radius);
+        if (const auto metres = wholeNumber(m.value(key)); metres && *metres > 0)
+            w.writeAttribute(key, QString::number(*metres));
+    }
+    const QString text = m.value(QStringLiteral("text")).toString();
+    if (!text.isEmpty()) w.writeCharacters(text);
+    w.writeEndElement();
+}
+
+void writeNumber(QXmlStreamWriter &w, const QString &name, const QVariant &value, qint64 least)
+{
+    if (const auto n = wholeNumber(value); n && *n >= least)
+        w.writeTextElement(OPENRALLY_NS, name, QString::number(*n));
+}
+
+// One waypoint's extensions after distance and cap, in the schema's order.
+void writeRaceAndDrawings(QXmlStreamWriter &w, const NoteContent &note, const QString &tulip,
+                          const QString &notes)
+{
+    const QVariantMap &r = note.openrally;
+    const auto waypointEl = [&](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        if (r.contains(key)) writeWaypointElement(w, key, r.value(key));
+    };
+    const auto marker = [&](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        if (r.contains(key) && r.value(key).toBool()) w.writeEmptyElement(OPENRALLY_NS, key);
+    };
+    // The data's danger; the danger icons only where the data sets none.
+    if (const int level = race_danger(r))
+        w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(level));
+    else if (!r.contains(QStringLiteral("danger")))
+        if (const auto icon = danger_level(noteIcons(note)))
+            w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(*icon));
+    waypointEl("dss");
+    waypointEl("ass");
+    waypointEl("dz");
+    writeNumber(w, QStringLiteral("speed"), r.value(QStringLiteral("speed")), 1);
+    waypointEl("fz");
+    for (const char *name : {"wpm", "wpe", "wps", "wpc", "wpv", "wpp", "wpn"})
+        waypointEl(name);
+    writeDrawing(w, QStringLiteral("tulip"), tulip);
+    if (!notes.isEmpty()) writeDrawing(w, QStringLiteral("notes"), notes);
+    writeNumber(w, QStringLiteral("stop"), r.value(QStringLiteral("stop")), 0);
+    waypointEl("checkpoint");
+    writeNumber(w, QStringLiteral("neutralization"), r.value(QStringLiteral("neutralization")), 0);
+    waypointEl("fn");
+    if (r.contains(QStringLiteral("timecontrol"))) {
+        w.writeStartElement(OPENRALLY_NS, QStringLiteral("timecontrol"));
+        if (const auto allowed = wholeNumber(r.value(QStringLiteral("timecontrol")).toMap().value(QStringLiteral("allowed"))))
+            w.writeAttribute(QStringLiteral("allowed"), QString::number(*allowed));
+        w.writeEndElement();
+    }
+    marker("fuel");
+    if (r.contains(QStringLiteral("reset"))) {
+        bool ok = false;
+        const double km = r.value(QStringLiteral("reset")).toDouble(&ok);
+        if (ok && std::isfinite(km) && km >= 0)
+            w.writeTextElement(OPENRALLY_NS, QStringLiteral("reset"), fixed_text(km, 2));
+    }
+    marker("show_coordinates");
+    waypointEl("dt");
+    waypointEl("ft");
+    for (const char *name : {"medical", "helicopter", "police", "fire", "spectators", "media"})
+        marker(name);
+}
+
+} // namespace
+
+void write_openrally_gpx(QIODevice &device, const Track &track, const QString &title)
+{
+    QXmlStreamWriter w(&device);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     w.writeStartDocument();
+    // The literal prefix `openrally`: at least one reader matches on it.
     w.writeNamespace(OPENRALLY_NS, QStringLiteral("openrally"));
     w.writeDefaultNamespace(GPX_NS);
     w.writeStartElement(GPX_NS, QStringLiteral("gpx"));
@@ -195,22 +306,25 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
         const TrackPoint &p = track.at(idx);
         if (!hasPosition(p)) continue; // a waypoint needs a position
         const NoteContent &note = p.noteView();
+        const QString caption = one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, false).trimmed();
         w.writeStartElement(GPX_NS, QStringLiteral("wpt"));
         w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
         w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
         w.writeTextElement(GPX_NS, QStringLiteral("name"), QString::number(m.num));
+        // The words as text too, for the readers that show no pictures.
+        if (!caption.isEmpty()) w.writeTextElement(GPX_NS, QStringLiteral("desc"), caption);
         w.writeStartElement(GPX_NS, QStringLiteral("extensions"));
         // The odometer as the sheet prints it, so the reader and the paper agree.
         w.writeTextElement(OPENRALLY_NS, QStringLiteral("distance"), fixed_text(m.km_prog, 2));
         if (const auto cap = capDegrees(track, idx))
             w.writeTextElement(OPENRALLY_NS, QStringLiteral("cap"), QString::number(*cap));
-        w.writeTextElement(OPENRALLY_NS, QStringLiteral("tulip"),
-                           tulipDataUri(painter, tulipState(track, idx)));
-        w.writeTextElement(
-            OPENRALLY_NS, QStringLiteral("notes"),
-            notesDataUri(one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, true)));
-        if (const auto level = danger_level(noteIcons(note)))
-            w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(*level));
+        const QString imported = note.info.value(OPENRALLY_TULIP_KEY).toString();
+        const QString tulip = !imported.isEmpty() && !hasOwnDrawing(p)
+                                  ? imported
+                                  : tulipDataUri(painter, tulipState(track, idx));
+        const QString notes = !caption.isEmpty() ? notesDataUri(one_line_text(caption, CAPTION_MAX_LEN, true))
+                                                 : note.info.value(OPENRALLY_NOTES_KEY).toString();
+        writeRaceAndDrawings(w, note, tulip, notes);
         w.writeEndElement(); // extensions
         w.writeEndElement(); // wpt
     }
@@ -228,14 +342,24 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
     w.writeEndElement(); // trk
     w.writeEndElement(); // gpx
     w.writeEndDocument();
+}
+
+QByteArray openrally_gpx(const Track &track, const QString &title)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    write_openrally_gpx(buffer, track, title);
     return out;
 }
 
 std::optional<QString> write_openrally_gpx(const QString &path, const Track &track, const QString &title)
 {
-    if (const auto err = write_file_atomically(path, openrally_gpx(track, title)))
-        return path + QStringLiteral(": ") + *err;
-    return std::nullopt;
+    // Streamed into the temporary file: the memory does not grow with the document.
+    AtomicFileWriter file(path);
+    if (const auto err = file.open()) return err;
+    write_openrally_gpx(*file.device(), track, title);
+    return file.commit();
 }
 
 } // namespace vexa

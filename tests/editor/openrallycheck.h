@@ -5,6 +5,7 @@
 // GPX order, value ranges, and tulips and captions that decode to PNG pictures.
 
 #include "files/openrallyexport.h"
+#include "track/racedata.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -16,7 +17,7 @@ namespace vexa::test {
 struct OpenRallyWaypoint
 {
     double lat = 0, lon = 0;
-    QString name, distance, cap, danger;
+    QString name, desc, distance, cap, danger;
     QImage tulip, notes;
 };
 
@@ -104,17 +105,19 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                         const QImage image = QImage::fromData(png, "PNG");
                         if (image.isNull()) problem(el + " PNG unreadable");
                         (el == QLatin1String("tulip") ? wpt.tulip : wpt.notes) = image;
-                    } else {
+                    } else if (!is_race_waypoint_element(el) && !race_marker_elements().contains(el) &&
+                               !QStringList{"speed", "stop", "neutralization", "timecontrol", "reset"}.contains(el)) {
                         problem("unknown wpt extension " + el);
                     }
                 } else {
                     problem("OpenRally element out of place: " + at + "/" + el);
                 }
                 continue;
-            } else if (path.last() == QLatin1String("name")) {
+            } else if (path.last() == QLatin1String("name") || path.last() == QLatin1String("desc")) {
                 const QString text = r.readElementText();
+                const bool isName = path.last() == QLatin1String("name");
                 path.removeLast();
-                if (path.join(QLatin1Char('/')) == QLatin1String("gpx/wpt")) wpt.name = text;
+                if (path.join(QLatin1Char('/')) == QLatin1String("gpx/wpt")) (isName ? wpt.name : wpt.desc) = text;
                 continue;
             }
         } else if (r.isEndElement()) {
@@ -128,7 +131,8 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                 else
                     lastDistance = wpt.distance.toDouble();
                 if (wpt.tulip.isNull()) problem("wpt without tulip");
-                if (wpt.notes.isNull()) problem("wpt without notes");
+                // The caption picture goes with a caption, and only then.
+                if (wpt.notes.isNull() != wpt.desc.isEmpty()) problem("wpt caption text and picture disagree");
                 if (!wpt.cap.isEmpty() && !isDecimal(wpt.cap, 0, 360)) problem("cap " + wpt.cap);
                 if (!wpt.danger.isEmpty() && !(wpt.danger == "1" || wpt.danger == "2" || wpt.danger == "3"))
                     problem("danger " + wpt.danger);

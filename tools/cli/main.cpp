@@ -82,6 +82,13 @@ const Command COMMANDS[] = {
      "appended to OUT when it lacks that extension. Prints the status line and the\n"
      "page count.",
      vexa::cli::run_pdf},
+    {"openrally-to-roadbook", "IN.gpx [--title T] -o OUT.json [--lang it|es|en]",
+     "Imports the OpenRally GPX IN.gpx as the editor's Import OpenRally GPX does (track,\n"
+     "one note per waypoint with its caption, CAP, race data and pictures) and writes\n"
+     "the roadbook document as Save roadbook does. The title is the file's metadata\n"
+     "name, else the source name, unless --title is given. Prints the status line, the\n"
+     "caption and distance reports, and the save status; a refused file exits with 1.",
+     vexa::cli::run_openrally_to_roadbook},
 };
 
 void printHelp()
