@@ -17,7 +17,7 @@ APT_PACKAGES=(
   poppler-utils xvfb xauth
   fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
-  libxml2-utils
+  libxml2-utils libpng-dev
 )
 
 missing=()
