@@ -3,6 +3,7 @@
 #include "clirun.h"
 #include "editorfixtures.h"
 #include "openrallycheck.h"
+#include "openrallyhostile.h"
 
 #include "common/captionfit.h"
 #include "common/catalogue.h"
@@ -46,31 +47,6 @@ QString schemaProblems(const QString &gpxPath)
         return QString::fromUtf8(p.readAllStandardError()).left(2000);
     return {};
 }
-
-QByteArray gpxHead(const QByteArray &ns = OPENRALLY_NS.toUtf8())
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"t\"" +
-           (ns.isEmpty() ? QByteArray() : " xmlns:openrally=\"" + ns + "\"") + ">\n";
-}
-
-QByteArray wpt(double lat, double lon, const QByteArray &extensions, const QByteArray &name = {})
-{
-    return "<wpt lat=\"" + QByteArray::number(lat, 'f', 6) + "\" lon=\"" + QByteArray::number(lon, 'f', 6) +
-           "\">" + (name.isEmpty() ? QByteArray() : "<name>" + name + "</name>") + "<extensions>" + extensions +
-           "</extensions></wpt>\n";
-}
-
-QByteArray trk(const QList<QPair<double, double>> &points)
-{
-    QByteArray out = "<trk><trkseg>";
-    for (const auto &p : points)
-        out += "<trkpt lat=\"" + QByteArray::number(p.first, 'f', 6) + "\" lon=\"" +
-               QByteArray::number(p.second, 'f', 6) + "\"/>";
-    return out + "</trkseg></trk>\n";
-}
-
-const QList<QPair<double, double>> kLine = {{45.0, 7.0}, {45.0, 7.01}, {45.0, 7.02}};
 
 // A track whose notes carry every kind of race member, a long caption and an empty one.
 Track raceTrack(const QString &iconFolder)
@@ -370,59 +346,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        const QByteArray d0 = "<openrally:distance>0</openrally:distance>";
-        const QByteArray tail = trk(kLine) + "</gpx>";
-        QTest::newRow("no namespace") << gpxHead({}) + wpt(45, 7, {}) + tail
-                                      << t(QStringLiteral("openrally_import.no_namespace"),
-                                           {{QStringLiteral("expected"), OPENRALLY_NS}});
-        const QByteArray old = "http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.2";
-        QTest::newRow("v1.0.2 namespace")
-            << gpxHead(old) + wpt(45, 7, d0) + tail
-            << t(QStringLiteral("openrally_import.other_version"),
-                 {{QStringLiteral("ns"), QString::fromLatin1(old)}, {QStringLiteral("expected"), OPENRALLY_NS}});
-        QTest::newRow("distance abc")
-            << gpxHead() + wpt(45, 7, "<openrally:distance>abc</openrally:distance>", "W7") + tail
-            << t(QStringLiteral("openrally_import.bad_value"),
-                 {{QStringLiteral("name"), QStringLiteral("W7")},
-                  {QStringLiteral("element"), QStringLiteral("distance")},
-                  {QStringLiteral("value"), QStringLiteral("abc")},
-                  {QStringLiteral("expected"), t(QStringLiteral("openrally_import.expect_km"))}});
-        QTest::newRow("6 MB picture")
-            << gpxHead() + wpt(45, 7, "<openrally:tulip>data:image/png;base64," +
-                                          QByteArray(6 * 1024 * 1024, 'x').toBase64() + "</openrally:tulip>") + tail
-            << t(QStringLiteral("openrally_import.picture_too_big"), {{QStringLiteral("mb"), 5}});
-        QTest::newRow("data:text/html picture")
-            << gpxHead() + wpt(45, 7, "<openrally:notes>data:text/html;base64,PHNjcmlwdD4=</openrally:notes>") + tail
-            << t(QStringLiteral("openrally_import.picture_type"), {{QStringLiteral("type"), QStringLiteral("text/html")}});
-        QTest::newRow("file link picture")
-            << gpxHead() + wpt(45, 7, "<openrally:tulip>file:///etc/passwd</openrally:tulip>") + tail
-            << t(QStringLiteral("openrally_import.picture_not_data"), {{QStringLiteral("ref"), QStringLiteral("file:///etc/passwd")}});
-        QTest::newRow("svg with a script")
-            << gpxHead() + wpt(45, 7, "<openrally:tulip><![CDATA[<svg><script>x()</script></svg>]]></openrally:tulip>") + tail
-            << t(QStringLiteral("openrally_import.picture_script"));
-        QTest::newRow("svg with an outside image")
-            << gpxHead() + wpt(45, 7, "<openrally:tulip><![CDATA[<svg><image href=\"http://x/y.png\"/></svg>]]></openrally:tulip>") + tail
-            << t(QStringLiteral("openrally_import.picture_outside"), {{QStringLiteral("ref"), QStringLiteral("http://x/y.png")}});
-        QTest::newRow("png that is not one")
-            << gpxHead() + wpt(45, 7, "<openrally:tulip>data:image/png;base64,aGVsbG8=</openrally:tulip>") + tail
-            << t(QStringLiteral("openrally_import.picture_corrupt"), {{QStringLiteral("type"), QStringLiteral("PNG")}});
-        QByteArray many = gpxHead();
-        many.reserve(8 * 1024 * 1024);
-        for (int i = 0; i <= OPENRALLY_MAX_WAYPOINTS; ++i)
-            many += "<wpt lat=\"45\" lon=\"7\"/>\n";
-        QTest::newRow("100,001 waypoints")
-            << many + tail
-            << t(QStringLiteral("openrally_import.too_many"), {{QStringLiteral("max"), OPENRALLY_MAX_WAYPOINTS}});
-        QTest::newRow("waypoint with no position")
-            << gpxHead() + "<wpt lat=\"x\"><name>P9</name></wpt>" + tail
-            << t(QStringLiteral("openrally_import.no_position"), {{QStringLiteral("name"), QStringLiteral("P9")}});
-        QTest::newRow("two waypoints on one point")
-            << gpxHead() + wpt(45, 7, d0, "A") + wpt(45, 7, d0, "B") + tail
-            << t(QStringLiteral("openrally_import.shared"),
-                 {{QStringLiteral("names"), QStringLiteral("B")}, {QStringLiteral("radius"), 30}});
-        QTest::newRow("not a GPX") << QByteArray("<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>")
-                                   << t(QStringLiteral("openrally_import.not_gpx"));
-        QTest::newRow("no waypoints") << gpxHead() + tail << t(QStringLiteral("openrally_import.no_waypoints"));
+        for (const HostileOpenRally &h : hostileOpenRallyFiles())
+            QTest::newRow(h.name) << h.bytes << h.message;
     }
 
     void hostileInputs()
@@ -448,15 +373,17 @@ private Q_SLOTS:
         const QByteArray saved = readAll(json);
         QVERIFY(saved.contains("\"note_count\": 21"));
 
-        // A refused file: exit 1 with the box, and the roadbook already there untouched.
+        // Each refused file: exit 1 with the box's title and message, and the roadbook already
+        // there untouched.
         const QString bad = m_dir.filePath(QStringLiteral("bad.gpx"));
-        QVERIFY(writeAll(bad, gpxHead() + wpt(45, 7, "<openrally:distance>abc</openrally:distance>") + trk(kLine) +
-                                  "</gpx>"));
-        const CliRun refused = runCli({QStringLiteral("openrally-to-roadbook"), bad, QStringLiteral("-o"), json});
-        QCOMPARE(refused.code, 1);
-        QVERIFY(refused.err.startsWith("Import OpenRally GPX\n"));
-        QVERIFY(refused.err.contains("\"abc\" is not valid"));
-        QCOMPARE(readAll(json), saved);
+        for (const HostileOpenRally &h : hostileOpenRallyFiles()) {
+            QVERIFY(writeAll(bad, h.bytes));
+            const CliRun refused = runCli({QStringLiteral("openrally-to-roadbook"), bad, QStringLiteral("-o"), json});
+            QVERIFY2(refused.code == 1, h.name);
+            QVERIFY2(refused.err.startsWith("Import OpenRally GPX\n"), h.name);
+            QVERIFY2(QString::fromUtf8(refused.err).contains(h.message), qPrintable(QString::fromUtf8(refused.err)));
+            QCOMPARE(readAll(json), saved);
+        }
     }
 };
 

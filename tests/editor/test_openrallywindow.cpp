@@ -2,6 +2,7 @@
 
 #include "../app/windowfixture.h"
 #include "editorfixtures.h"
+#include "openrallyhostile.h"
 #include "testmain.h"
 
 #include "common/catalogue.h"
@@ -195,6 +196,9 @@ private Q_SLOTS:
         QByteArray html = foreignRoadbook();
         html.replace("<openrally:wpm", "<openrally:notes>data:text/html,&lt;b&gt;</openrally:notes><openrally:wpm");
         QTest::newRow("html picture") << html << QStringLiteral("text/html");
+        // And every file of the import's own table, with its whole message.
+        for (const HostileOpenRally &h : hostileOpenRallyFiles())
+            QTest::newRow(h.name) << h.bytes << h.message;
     }
 
     void refusedFilesLeaveTheRoadbook()
