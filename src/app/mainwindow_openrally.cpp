@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -96,7 +97,9 @@ void MainWindow::importa_openrally_path(const QString &path)
 void MainWindow::_importa_openrally_file(const QString &path)
 {
     // Read and checked whole before anything is replaced: a refusal leaves the roadbook as it was.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     OpenRallyImportResult r = import_openrally_file(path);
+    QApplication::restoreOverrideCursor();
     if (!r.ok) {
         dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
                                      r.failure.details);

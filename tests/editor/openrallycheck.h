@@ -2,12 +2,18 @@
 
 // The rules of the OpenRally GPX v1.0.3 extensions that a reader relies on, checked over a
 // written file: well-formed XML, the GPX and OpenRally namespaces, the required elements in
-// GPX order, value ranges, and tulips and captions that decode to PNG pictures.
+// GPX order, value ranges, and tulips and captions that decode to PNG pictures. And the schema
+// itself, through the real xmllint over the copy in tests/data.
 
 #include "files/openrallyexport.h"
 #include "track/racedata.h"
 
+#include "testmain.h"
+
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QImage>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -28,6 +34,29 @@ struct OpenRallyFile
     QList<OpenRallyWaypoint> wpts;
     int trkpts = 0;
 };
+
+// The real validator over the copied schema; the problems it prints, empty when valid.
+inline QString schemaProblems(const QString &gpxPath)
+{
+    const QString wrapper = dataFile(QStringLiteral("openrally/cross-country/test_wrapper.xsd"));
+    QProcess p;
+    p.setWorkingDirectory(QFileInfo(wrapper).absolutePath());
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                                        QStringLiteral("--schema"), wrapper, gpxPath});
+    if (!p.waitForFinished(120000)) return QStringLiteral("xmllint did not finish: ") + p.errorString();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).left(2000);
+    return {};
+}
+
+// The same for bytes, written to `path` first.
+inline QString schemaProblemsOf(const QByteArray &bytes, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QStringLiteral("cannot write ") + path;
+    f.close();
+    return schemaProblems(path);
+}
 
 inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
 {

@@ -42,6 +42,7 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
+        QCOMPARE(schemaProblems(path), QString());
         QVERIFY(
             bytes.contains("xmlns:openrally=\"http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.3\""));
         QVERIFY(bytes.contains("<name>Giro &amp; &lt;prova&gt;</name>"));

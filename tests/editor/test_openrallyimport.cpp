@@ -34,20 +34,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// The real validator over the copied schema; the problems it prints, empty when valid.
-QString schemaProblems(const QString &gpxPath)
-{
-    const QString wrapper = dataFile(QStringLiteral("openrally/cross-country/test_wrapper.xsd"));
-    QProcess p;
-    p.setWorkingDirectory(QFileInfo(wrapper).absolutePath());
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"),
-                                        QStringLiteral("--schema"), wrapper, gpxPath});
-    if (!p.waitForFinished(120000)) return QStringLiteral("xmllint did not finish: ") + p.errorString();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()).left(2000);
-    return {};
-}
-
 // A track whose notes carry every kind of race member, a long caption and an empty one.
 Track raceTrack(const QString &iconFolder)
 {
@@ -222,6 +208,7 @@ private Q_SLOTS:
     {
         const Track track = raceTrack(icons());
         const QByteArray bytes = openrally_gpx(track, {});
+        QCOMPARE(schemaProblemsOf(bytes, m_dir.filePath(QStringLiteral("members.gpx"))), QString());
         const OpenRallyFile o = checkOpenRally(bytes);
         QVERIFY2(o.problems.isEmpty(), qPrintable(o.problems.join(QLatin1Char('\n'))));
         // The caption as text for the readers without pictures; none for an empty caption.
@@ -254,7 +241,9 @@ private Q_SLOTS:
         const QString uri = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
         track[6].note().info.insert(OPENRALLY_TULIP_KEY, uri); // no drawing of its own
         track[2].note().info.insert(OPENRALLY_TULIP_KEY, uri); // junctions and icons
-        const OpenRallyFile o = checkOpenRally(openrally_gpx(track, {}));
+        const QByteArray bytes = openrally_gpx(track, {});
+        QCOMPARE(schemaProblemsOf(bytes, m_dir.filePath(QStringLiteral("imported.gpx"))), QString());
+        const OpenRallyFile o = checkOpenRally(bytes);
         QCOMPARE(o.wpts[3].tulip.size(), QSize(3, 2));
         QCOMPARE(o.wpts[1].tulip.size(), QSize(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H));
         // A road type chosen is a drawing of its own too.
