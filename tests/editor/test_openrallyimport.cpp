@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QStringEncoder>
 
 using namespace vexa;
 using namespace vexa::test;
@@ -317,6 +318,33 @@ private Q_SLOTS:
         QCOMPARE(*r.track[1].noteView().testo, QStringLiteral("dal commento"));
         QVERIFY(!r.track[0].noteView().testo);
         QVERIFY2(r.distanceGap.isEmpty(), qPrintable(r.distanceGap));
+    }
+
+    void encodingsAsLoadGpxReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("caption");
+        const auto doc = [](const char *encoding, const QByteArray &desc) -> QByteArray {
+            return QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n" +
+                   gpxHead().mid(gpxHead().indexOf('\n') + 1) + "<wpt lat=\"45\" lon=\"7\"><desc>" + desc +
+                   "</desc></wpt>" + wpt(45.0, 7.01, {}) + trk(kLine) + "</gpx>";
+        };
+        QTest::newRow("UTF-8") << doc("UTF-8", "Pedaggio 5 \xe2\x82\xac \xc3\xa0") << QStringLiteral("Pedaggio 5 € à");
+        QTest::newRow("ISO-8859-1") << doc("ISO-8859-1", "Curva \xe0 destra") << QStringLiteral("Curva à destra");
+        QTest::newRow("windows-1252") << doc("windows-1252", "Pedaggio 5 \x80 \xe0") << QStringLiteral("Pedaggio 5 € à");
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const QString text = QString::fromUtf8(doc("UTF-16", "Curva \xc3\xa0 destra"));
+        QTest::newRow("UTF-16") << QByteArray(utf16(text)) << QStringLiteral("Curva à destra");
+    }
+
+    void encodingsAsLoadGpxReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, caption);
+        const OpenRallyImportResult r = import_openrally_bytes(bytes, QStringLiteral("enc"));
+        QVERIFY2(r.ok, qPrintable(r.failure.text));
+        QCOMPARE(r.notes, 2);
+        QCOMPARE(r.track[0].noteView().testo.value_or(QString()), caption);
     }
 
     void sharedPointsGoToTheNearestFreeOne()
