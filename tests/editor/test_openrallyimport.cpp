@@ -10,6 +10,9 @@
 #include "common/sheetformat.h"
 #include "files/openrallyexport.h"
 #include "files/openrallyimport.h"
+#include "files/roadbookreader.h"
+#include "files/roadbookwriter.h"
+#include "sheet/iconlibrary.h"
 #include "track/trackmath.h"
 
 #include <QBuffer>
@@ -251,6 +254,39 @@ private Q_SLOTS:
         track[6].road_type_in = 2;
         QCOMPARE(checkOpenRally(openrally_gpx(track, {})).wpts[3].tulip.size(),
                  QSize(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H));
+    }
+
+    void roadbookDocumentKeepsTheImportedPictures()
+    {
+        // Imported, saved as a roadbook and opened again: the next export still has the file's
+        // pictures. A picture planted in the document that is not one is dropped on opening.
+        const OpenRallyImportResult r =
+            import_openrally_file(dataFile(QStringLiteral("openrally/cross-country/example.gpx")));
+        QVERIFY(r.ok);
+        const QString json = m_dir.filePath(QStringLiteral("kept.json"));
+        QVERIFY(save_roadbook_file(json, r.track, {QStringLiteral("kept"), {}}, IconLibrary()).ok);
+        OpenedRoadbook opened = open_roadbook_file(json, IconLibrary());
+        QCOMPARE(opened.outcome, OpenedRoadbook::Outcome::Opened);
+        const auto info = [](const Track &t, int num) {
+            for (const TrackPoint &p : t)
+                if (p.waypoint_nota.toInt() == num) return p.noteView().info;
+            return QVariantMap();
+        };
+        for (int num : {19, 20}) {
+            QCOMPARE(info(opened.track, num).value(OPENRALLY_TULIP_KEY), info(r.track, num).value(OPENRALLY_TULIP_KEY));
+            QCOMPARE(info(opened.track, num).value(OPENRALLY_NOTES_KEY), info(r.track, num).value(OPENRALLY_NOTES_KEY));
+        }
+        QVERIFY(!info(opened.track, 1).contains(OPENRALLY_TULIP_KEY));
+
+        QByteArray doc = readAll(json);
+        const QByteArray tulip = info(r.track, 20).value(OPENRALLY_TULIP_KEY).toString().toLatin1();
+        QVERIFY(doc.contains(tulip));
+        doc.replace(tulip, "data:text/html;base64,PHNjcmlwdD4=");
+        QVERIFY(writeAll(json, doc));
+        opened = open_roadbook_file(json, IconLibrary());
+        QCOMPARE(opened.outcome, OpenedRoadbook::Outcome::Opened);
+        QVERIFY(!info(opened.track, 20).contains(OPENRALLY_TULIP_KEY));
+        QVERIFY(info(opened.track, 20).contains(OPENRALLY_NOTES_KEY));
     }
 
     void captionFit_data()
