@@ -15,12 +15,16 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace vexa {
 
@@ -55,8 +59,9 @@ struct FileWaypoint
     std::optional<double> distance;
     std::optional<double> cap;
     QVariantMap race;
-    QString tulip, notes;
-    int placed = -1; // track index
+    QString tulip, notes; // as read, then as kept (checkPictures)
+    int ordinal = 0;      // 1.. in file order
+    int placed = -1;      // track index
 };
 
 QString label(const FileWaypoint &w, int ordinal)
@@ -356,6 +361,7 @@ private:
         }
         if (!positioned)
             return tr("openrally_import.no_position", {{QStringLiteral("name"), label(w, ordinal)}});
+        w.ordinal = ordinal;
         waypoints.append(std::move(w));
         return std::nullopt;
     }
@@ -403,15 +409,8 @@ private:
             if (!v || *v < 1 || *v > 3) return badValue(w, ordinal, name, text, "openrally_import.expect_danger");
             w.race.insert(name, int(*v));
         } else if (name == QLatin1String("tulip") || name == QLatin1String("notes")) {
-            if (text.isEmpty()) return;
-            QString picture;
-            if (const auto p = accept_openrally_picture(text, picture)) {
-                problem = tr("openrally_import.bad_picture", {{QStringLiteral("name"), label(w, ordinal)},
-                                                              {QStringLiteral("element"), name},
-                                                              {QStringLiteral("reason"), *p}});
-                return;
-            }
-            (name == QLatin1String("tulip") ? w.tulip : w.notes) = picture;
+            // Checked once the whole file is read, several at a time (checkPictures).
+            (name == QLatin1String("tulip") ? w.tulip : w.notes) = text;
         } else if (is_race_waypoint_element(name)) {
             QVariantMap m;
             if (attrs.hasAttribute(QStringLiteral("name")))
@@ -469,6 +468,42 @@ private:
     QString otherVersion;
 };
 
+// Decoding the pictures is most of an import's time: a few threads check them at once. The
+// refusal names the first bad picture in file order, whatever thread met it.
+std::optional<QString> checkPictures(QList<FileWaypoint> &wpts)
+{
+    const qsizetype count = wpts.size() * 2;
+    std::vector<std::optional<QString>> problems(static_cast<size_t>(count));
+    std::atomic<qsizetype> next{0};
+    tr("openrally_import.title"); // the catalogue is loaded before any worker reads it
+    const auto work = [&] {
+        for (qsizetype k = next++; k < count; k = next++) {
+            FileWaypoint &w = wpts[k / 2];
+            QString &text = k % 2 == 0 ? w.tulip : w.notes;
+            if (text.isEmpty()) continue;
+            QString kept;
+            if (auto p = accept_openrally_picture(text, kept))
+                problems[size_t(k)] = std::move(p);
+            else
+                text = std::move(kept);
+        }
+    };
+    const int helpers = count > 16 ? std::clamp(QThread::idealThreadCount(), 1, 4) - 1 : 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    for (qsizetype k = 0; k < count; ++k)
+        if (problems[size_t(k)])
+            return tr("openrally_import.bad_picture",
+                      {{QStringLiteral("name"), label(wpts[k / 2], wpts[k / 2].ordinal)},
+                       {QStringLiteral("element"), k % 2 == 0 ? QStringLiteral("tulip") : QStringLiteral("notes")},
+                       {QStringLiteral("reason"), *problems[size_t(k)]}});
+    return std::nullopt;
+}
+
 // The nearest free point within the share radius, or -1.
 int nearestFree(const NearestPointIndex &index, const QSet<int> &taken, double lat, double lon)
 {
@@ -494,6 +529,7 @@ OpenRallyImportResult import_openrally_bytes(const QByteArray &bytes, const QStr
 {
     FileParser parser(bytes);
     if (const auto problem = parser.parse()) return refused(*problem);
+    if (const auto problem = checkPictures(parser.waypoints)) return refused(*problem);
 
     // The track as Load GPX reads it, with the same guarantees and refusals.
     GpxReader reader;
