@@ -20,14 +20,67 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <memory>
 
 namespace vexa {
 
 namespace {
+
 const QString OPENRALLY_FILTER = QStringLiteral("OpenRally GPX (*.gpx)");
+
+// Swallows the user's input while a file is read, so nothing acts on the roadbook being
+// replaced and the window is not closed under the running import; painting goes on.
+class ImportInputBlocker : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::Drop:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+// A large roadbook takes seconds to read and check: off the GUI thread, the window repainting
+// meanwhile. The result is plain data, applied by the caller.
+OpenRallyImportResult importInBackground(const QString &path)
+{
+    auto result = std::make_shared<OpenRallyImportResult>();
+    QThread *worker = QThread::create([result, path] { *result = import_openrally_file(path); });
+    QEventLoop loop;
+    // Queued to this thread: an import that ends before the loop runs still ends it.
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    ImportInputBlocker blocker;
+    qApp->installEventFilter(&blocker);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(&blocker);
+    return std::move(*result);
 }
+
+} // namespace
 
 void MainWindow::esporta_openrally()
 {
@@ -97,10 +150,10 @@ void MainWindow::importa_openrally_path(const QString &path)
 void MainWindow::_importa_openrally_file(const QString &path)
 {
     // Read and checked whole before anything is replaced: a refusal leaves the roadbook as it was.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    OpenRallyImportResult r = import_openrally_file(path);
-    QApplication::restoreOverrideCursor();
+    show_status(t(QStringLiteral("status.loading_gpx"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}));
+    OpenRallyImportResult r = importInBackground(path);
     if (!r.ok) {
+        show_status(QString());
         dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
                                      r.failure.details);
         return;

@@ -219,6 +219,7 @@ private Q_SLOTS:
         QCOMPARE(int(w.database_traccia.size()), 5);
         QCOMPARE(w.title_edit->text(), QStringLiteral("Mine"));
         QVERIFY(RecentFiles().entries().isEmpty());
+        QCOMPARE(w.statusBar()->currentMessage(), QString()); // no "Loading…" left behind
     }
 };
 
