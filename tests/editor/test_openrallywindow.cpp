@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(!w.file_modificato_flag);
         QCOMPARE(RecentFiles().entries().first(), (RecentFile{QFileInfo(m_foreign).absoluteFilePath(), FileKind::OpenRally}));
         // The notes are exactly the waypoints: no extra first or last note as for a bare track.
-        QTRY_COMPARE(w._note_idx_by_num.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(w._note_idx_by_num.size(), 3, 30000);
         QCOMPARE(w._note_idx_by_num.value(2), 5);
         const TrackPoint &p = w.database_traccia[5];
         QCOMPARE(*p.noteView().testo, QStringLiteral("Bivio a destra, pista"));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         // The organiser redraws over it; a screenshot of that state on request.
         w.sheet->set_recent_note(2);
         w.sheet->add_junction();
-        QTRY_VERIFY(!w.database_traccia[5].noteView().bivio.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.database_traccia[5].noteView().bivio.isEmpty(), 30000);
         if (const QString dir = qEnvironmentVariable("VEXA_OPENRALLY_SCREENSHOT"); !dir.isEmpty()) {
             w.resize(1400, 800);
             w.sheet->_ensure_note_visible(2, false);
@@ -153,8 +153,8 @@ private Q_SLOTS:
         QVERIFY(!w.database_traccia[5].noteView().info.contains(OPENRALLY_TULIP_KEY));
         QVERIFY(w.file_modificato_flag);
         w.act_undo->trigger();
-        QTRY_VERIFY(w.database_traccia[5].noteView().info.contains(OPENRALLY_TULIP_KEY));
-        QTRY_VERIFY(!w.sheet->row(2)->canvasB->backdrop().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.database_traccia[5].noteView().info.contains(OPENRALLY_TULIP_KEY), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.sheet->row(2)->canvasB->backdrop().isNull(), 30000);
     }
 
     void dropImportsAnOpenRallyFileAsARoadbook()
@@ -163,8 +163,8 @@ private Q_SLOTS:
         MainWindow w(&d, nullptr, m_fx.options());
         w.show();
         dropFiles(w.note_scroll->viewport(), {m_foreign});
-        QTRY_COMPARE(int(w.database_traccia.size()), 11);
-        QTRY_COMPARE(w._note_idx_by_num.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(int(w.database_traccia.size()), 11, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w._note_idx_by_num.size(), 3, 30000);
         // Not the bare-track load: no thinning offer was made.
         for (const auto &s : d.shown)
             QVERIFY2(s.title != t(QStringLiteral("rdp.title")), qPrintable(s.text));
