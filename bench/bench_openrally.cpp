@@ -57,7 +57,7 @@ void BM_OpenRallyExport(benchmark::State &state)
     state.counters["rss_added_MB"] = residentMb() - before;
     state.counters["file_MB"] = QFileInfo(path).size() / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_OpenRallyExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenRallyExport)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenRallyImport(benchmark::State &state)
 {
