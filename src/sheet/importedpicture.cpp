@@ -7,6 +7,8 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace vexa {
 
 namespace {
