@@ -455,6 +455,19 @@ public:
     // Every recorder pack path (recent entry, drop) goes through here to the recorder import.
     void _open_recorder_pack_path(const QString &path);
     void esporta_openrally();
+
+    // ---- OpenRally import (mainwindow_openrally.cpp)
+    QAction *act_importa_openrally = nullptr;
+    QAction *act_rimuovi_tulip_importato = nullptr;
+    void _build_openrally_import();
+    void _retranslate_openrally_import();
+    // File › Import OpenRally GPX: the unsaved-changes prompt, the file dialog, the import.
+    void importa_openrally();
+    // The same without the dialog (recent files, drops).
+    void importa_openrally_path(const QString &path);
+    void _importa_openrally_file(const QString &path);
+    // Drops the imported tulip picture of the note the commands act on.
+    void rimuovi_tulip_importato();
     // Crash recovery: the store and the idle watch (start-up), the snapshot written after idle
     // time, removed by a save, a clean close or "No" at the unsaved-changes prompt.
     void _start_recovery();

@@ -1,22 +1,86 @@
-// File menu: the OpenRally GPX export, for the event systems and reader devices that take it.
-// The document is built by the core (files/openrallyexport), as vexa-cli's openrally does.
+// File menu: the OpenRally GPX export and import, for the event systems and reader devices
+// that take the format. The document is built and read by the core (files/openrally*), as
+// vexa-cli's openrally and openrally-to-roadbook do.
 #include "app/mainwindow.h"
+
+#include "app/boxicon.h"
 
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "common/paths.h"
+#include "common/recentfiles.h"
 #include "files/openrallyexport.h"
+#include "files/openrallyimport.h"
+#include "sheet/sheet.h"
+#include "sheet/vectorcanvas.h"
+#include "sheet/noterow.h"
 #include "track/slug.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
 #include <QLineEdit>
+#include <QMenu>
+
+#include <memory>
 
 namespace vexa {
 
 namespace {
+
 const QString OPENRALLY_FILTER = QStringLiteral("OpenRally GPX (*.gpx)");
+
+// Swallows the user's input while a file is read, so nothing acts on the roadbook being
+// replaced and the window is not closed under the running import; painting goes on.
+class ImportInputBlocker : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::Drop:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+// A large roadbook takes seconds to read and check: off the GUI thread, the window repainting
+// meanwhile. The result is plain data, applied by the caller.
+OpenRallyImportResult importInBackground(const QString &path)
+{
+    auto result = std::make_shared<OpenRallyImportResult>();
+    QThread *worker = QThread::create([result, path] { *result = import_openrally_file(path); });
+    QEventLoop loop;
+    // Queued to this thread: an import that ends before the loop runs still ends it.
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    ImportInputBlocker blocker;
+    qApp->installEventFilter(&blocker);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(&blocker);
+    return std::move(*result);
 }
+
+} // namespace
 
 void MainWindow::esporta_openrally()
 {
@@ -46,6 +110,95 @@ void MainWindow::esporta_openrally()
     show_status(
         t(QStringLiteral("openrally.done"), {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}),
         5000);
+}
+
+void MainWindow::_build_openrally_import()
+{
+    // The import before the export, the removal of an imported tulip after it.
+    act_importa_openrally = new QAction(menu_file);
+    act_rimuovi_tulip_importato = new QAction(menu_file);
+    menu_file->insertAction(act_esporta_openrally, act_importa_openrally);
+    menu_file->insertAction(act_exit, act_rimuovi_tulip_importato);
+    connect(act_importa_openrally, &QAction::triggered, this, [this] { importa_openrally(); });
+    connect(act_rimuovi_tulip_importato, &QAction::triggered, this, [this] { rimuovi_tulip_importato(); });
+}
+
+void MainWindow::_retranslate_openrally_import()
+{
+    if (act_importa_openrally) act_importa_openrally->setText(t(QStringLiteral("menu.import_openrally")));
+    if (act_rimuovi_tulip_importato)
+        act_rimuovi_tulip_importato->setText(t(QStringLiteral("menu.remove_imported_tulip")));
+}
+
+void MainWindow::importa_openrally()
+{
+    termina_muovi_punto();
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    const QString path = dialogs().openFileName(this, t(QStringLiteral("openrally_import.title")),
+                                                documents_folder(), OPENRALLY_FILTER);
+    if (path.isEmpty()) return;
+    _importa_openrally_file(path);
+}
+
+void MainWindow::importa_openrally_path(const QString &path)
+{
+    termina_muovi_punto();
+    if (file_modificato_flag && !warning_chiudiSovrascrivi()) return;
+    _importa_openrally_file(path);
+}
+
+void MainWindow::_importa_openrally_file(const QString &path)
+{
+    // Read and checked whole before anything is replaced: a refusal leaves the roadbook as it was.
+    show_status(t(QStringLiteral("status.loading_gpx"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}));
+    OpenRallyImportResult r = importInBackground(path);
+    if (!r.ok) {
+        show_status(QString());
+        dialogs().messageWithDetails(this, boxIcon(r.failure.icon), r.failure.title, r.failure.text,
+                                     r.failure.details);
+        return;
+    }
+
+    // A roadbook with its notes, as Open gives one; never saved as a document yet.
+    roadbook_caricato = true;
+    wpt_audio.clear();
+    wpt_audio_non_collocati.clear();
+    database_traccia = std::move(r.track);
+    num_punti_traccia = int(database_traccia.size());
+    _note_widgets_by_num.clear();
+    _note_idx_by_num.clear();
+    last_roadbook_path.clear();
+    file_modificato_flag = false;
+    nome_file_gpx = r.sourceName;
+    const QString title = r.title.isEmpty() ? r.sourceName : r.title;
+    if (title_edit) title_edit->setText(title);
+    _note_recent(path, FileKind::OpenRally);
+    refresh_after_track_change(RefreshKind::Load);
+    aggiorna_status(r.statusAction);
+    if (r.captionsCut > 0)
+        show_status(t(QStringLiteral("openrally_import.captions_cut"),
+                      {{QStringLiteral("count"), r.captionsCut}, {QStringLiteral("max"), TEXT_MAX_LEN}}),
+                    8000);
+    // Once, as a box: it means the track and the roadbook disagree.
+    if (!r.distanceGap.isEmpty())
+        dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("openrally_import.title")), r.distanceGap);
+}
+
+void MainWindow::rimuovi_tulip_importato()
+{
+    const std::optional<int> num = sheet ? sheet->note_to_act_on() : std::nullopt;
+    const int idx = num ? _note_idx_by_num.value(*num, -1) : -1;
+    if (idx < 0 || idx >= database_traccia.size() ||
+        !database_traccia[idx].noteView().info.contains(OPENRALLY_TULIP_KEY)) {
+        show_status(t(QStringLiteral("openrally_import.no_imported_tulip")), 5000);
+        return;
+    }
+    _undo_begin(QStringLiteral("menu.remove_imported_tulip"), false);
+    database_traccia[idx].note().info.remove(OPENRALLY_TULIP_KEY);
+    if (NoteRow *row = sheet->row(*num)) row->canvasB->set_backdrop(QImage());
+    file_modificato_flag = true;
+    _undo_commit();
+    show_status(t(QStringLiteral("openrally_import.tulip_removed"), {{QStringLiteral("num"), *num}}), 5000);
 }
 
 } // namespace vexa

@@ -4,6 +4,7 @@
 
 #include "common/catalogue.h"
 #include "common/recentfiles.h"
+#include "files/openrallyimport.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,6 +23,7 @@ void MainWindow::_build_file_extras()
     act_esporta_openrally = new QAction(menu_file);
     menu_file->insertAction(act_exit, act_esporta_openrally);
     connect(act_esporta_openrally, &QAction::triggered, this, [this] { esporta_openrally(); });
+    _build_openrally_import();
     _rebuild_recent_menu();
 }
 
@@ -32,6 +34,7 @@ void MainWindow::_retranslate_file_extras()
         _rebuild_recent_menu();
     }
     if (act_esporta_openrally) act_esporta_openrally->setText(t(QStringLiteral("menu.export_openrally")));
+    _retranslate_openrally_import();
 }
 
 void MainWindow::_rebuild_recent_menu()
@@ -98,6 +101,9 @@ void MainWindow::_open_path(const QString &path, FileKind kind)
     case FileKind::RecorderPack:
         _open_recorder_pack_path(path);
         return;
+    case FileKind::OpenRally:
+        importa_openrally_path(path);
+        return;
     }
 }
 
@@ -111,8 +117,10 @@ void MainWindow::_open_dropped(const QStringList &paths)
 {
     // One roadbook at a time: the first file that can be opened is; several files say so.
     for (const QString &path : paths) {
-        const auto kind = file_kind_for(path);
+        auto kind = file_kind_for(path);
         if (!kind || !QFileInfo(path).isFile()) continue;
+        // A GPX whose root declares the OpenRally extensions is a roadbook, not a bare track.
+        if (*kind == FileKind::Gpx && declares_openrally(path)) kind = FileKind::OpenRally;
         if (paths.size() > 1)
             show_status(
                 t(QStringLiteral("drop.first_only"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}),

@@ -26,6 +26,8 @@ QString kindName(FileKind kind)
         return QStringLiteral("gpx");
     case FileKind::RecorderPack:
         return QStringLiteral("recorder");
+    case FileKind::OpenRally:
+        return QStringLiteral("openrally");
     }
     return {};
 }
@@ -35,6 +37,7 @@ std::optional<FileKind> kindFromName(const QString &name)
     if (name == QLatin1String("roadbook")) return FileKind::Roadbook;
     if (name == QLatin1String("gpx")) return FileKind::Gpx;
     if (name == QLatin1String("recorder")) return FileKind::RecorderPack;
+    if (name == QLatin1String("openrally")) return FileKind::OpenRally;
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@ enum class FileKind
     Roadbook,     // .json roadbook document
     Gpx,          // .gpx track
     RecorderPack, // .zip field recorder pack
+    OpenRally,    // .gpx OpenRally roadbook (told from a track by its namespace)
 };
 
 // The kind a file name stands for, by its extension (any case); nullopt for any other file.

@@ -1,6 +1,9 @@
 #include "files/openrallyexport.h"
 
 #include "common/atomicfile.h"
+#include "common/captionfit.h"
+#include "files/openrallyimport.h"
+#include "track/racedata.h"
 #include "sheet/iconimagecache.h"
 #include "sheet/roadtypes.h"
 #include "common/sheetformat.h"
@@ -11,9 +14,17 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QXmlStreamWriter>
 
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csetjmp>
+#include <thread>
+#include <vector>
 
 namespace vexa {
 
@@ -76,13 +87,47 @@ QImage blankPicture(int w, int h)
     return image;
 }
 
+// The pictures are PNG through libpng with no row filter and fast deflate: they are mostly
+// blank, so the files grow little, and the encoder is several times faster than Qt's default
+// (adaptive filters at level 6), which made most of an export's time.
+void appendPng(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+QByteArray encodePng(const QImage &image)
+{
+    // Three channels for the opaque tulip, one for the black-on-white caption.
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return out;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return QByteArray();
+    }
+    png_set_write_fn(png, &out, appendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
+                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // 96 dpi, whatever the screen (there is none in vexa-cli): the editor and the command line
+    // write the same bytes.
+    png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 QString pngDataUri(const QImage &image)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    const QImage pixels = image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_RGB888);
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(encodePng(pixels).toBase64());
 }
 
 QString tulipDataUri(const TulipPainter &painter, const TulipState &state)
@@ -95,24 +140,25 @@ QString tulipDataUri(const TulipPainter &painter, const TulipState &state)
     return pngDataUri(image);
 }
 
-// The caption as the sheet's column shows it: capitals, centred, wrapped over at most the two
-// lines the sheet gives it, at the sheet's 18 pt (24 px at 96 dpi). A named family and no
-// hinting, so the picture does not depend on the desktop's font settings.
+// The caption as the sheet's column shows it: capitals, centred, at the sheet's 18 pt (24 px at
+// 96 dpi) where it fits; smaller type down to a floor, then as many lines as it needs, never a
+// word cut. A named family and no hinting, so the picture does not depend on the desktop's font
+// settings. Black on white, so one grey channel holds it.
 QString notesDataUri(const QString &caption)
 {
-    QImage image = blankPicture(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H);
-    if (!caption.isEmpty()) {
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    const CaptionFit fit = fit_caption(caption, font, QSizeF(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H),
+                                       OPENRALLY_CAPTION_FULL_PX, OPENRALLY_CAPTION_FLOOR_PX, 6.0);
+    const QSize size = fit.size.toSize();
+    QImage image = blankPicture(size.width(), size.height());
+    {
         QPainter p(&image);
-        QFont font(QStringLiteral("Segoe UI"));
-        font.setPixelSize(24);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
-        p.setFont(font);
         p.setPen(Qt::black);
-        p.drawText(QRectF(6, 0, OPENRALLY_NOTES_W - 12, OPENRALLY_NOTES_H),
-                   Qt::AlignCenter | Qt::TextWordWrap, caption);
+        draw_caption(p, fit, QRectF(QPointF(0, 0), fit.size));
     }
-    return pngDataUri(image);
+    return pngDataUri(image.convertToFormat(QImage::Format_Grayscale8));
 }
 
 // The heading to show: the header CAP when set, else the bearing to the next point, in whole
@@ -166,13 +212,218 @@ std::optional<int> danger_level(const QList<IconRecord> &icons)
     return level;
 }
 
-QByteArray openrally_gpx(const Track &track, const QString &title)
+namespace {
+
+// Whether the note has a drawing of its own: a junction, an icon or a road type chosen.
+// Until then an imported tulip picture stands for its diagram.
+bool hasOwnDrawing(const TrackPoint &p)
 {
-    QByteArray out;
+    const NoteContent &note = p.noteView();
+    const bool junction =
+        (note.bivio_form == BivioForm::List || note.bivio_form == BivioForm::Single) && !note.bivio.isEmpty();
+    return junction || !noteIcons(note).isEmpty() || p.road_type_in != 0 || p.road_type_out != 0;
+}
+
+void writeDrawing(QXmlStreamWriter &w, const QString &name, const QString &dataUri)
+{
+    // Wrapped in CDATA, so readers that do not draw can skip the picture unparsed.
+    w.writeStartElement(OPENRALLY_NS, name);
+    w.writeCDATA(dataUri);
+    w.writeEndElement();
+}
+
+// Whole numbers of a race value; nullopt for anything else.
+std::optional<qint64> wholeNumber(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::abs(d) > 1e15) return std::nullopt;
+    return qint64(d);
+}
+
+// A waypoint-typed member: name, and open/clear radii in whole metres above 0.
+void writeWaypointElement(QXmlStreamWriter &w, const QString &name, const QVariant &value)
+{
+    const QVariantMap m = value.toMap();
+    w.writeStartElement(OPENRALLY_NS, name);
+    const QString label = m.value(QStringLiteral("name")).toString();
+    if (!label.isEmpty()) w.writeAttribute(QStringLiteral("name"), label);
+    for (const char *radius : {"open", "clear"}) {
+        const QString key = QString::fromLatin1(radius);
+        if (const auto metres = wholeNumber(m.value(key)); metres && *metres > 0)
+            w.writeAttribute(key, QString::number(*metres));
+    }
+    const QString text = m.value(QStringLiteral("text")).toString();
+    if (!text.isEmpty()) w.writeCharacters(text);
+    w.writeEndElement();
+}
+
+void writeNumber(QXmlStreamWriter &w, const QString &name, const QVariant &value, qint64 least)
+{
+    if (const auto n = wholeNumber(value); n && *n >= least)
+        w.writeTextElement(OPENRALLY_NS, name, QString::number(*n));
+}
+
+// One waypoint's extensions after distance and cap, in the schema's order.
+void writeRaceAndDrawings(QXmlStreamWriter &w, const NoteContent &note, const QString &tulip,
+                          const QString &notes)
+{
+    const QVariantMap &r = note.openrally;
+    const auto waypointEl = [&](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        if (r.contains(key)) writeWaypointElement(w, key, r.value(key));
+    };
+    const auto marker = [&](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        if (r.contains(key) && r.value(key).toBool()) w.writeEmptyElement(OPENRALLY_NS, key);
+    };
+    // The data's danger; the danger icons only where the data sets none.
+    if (const int level = race_danger(r))
+        w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(level));
+    else if (!r.contains(QStringLiteral("danger")))
+        if (const auto icon = danger_level(noteIcons(note)))
+            w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(*icon));
+    waypointEl("dss");
+    waypointEl("ass");
+    waypointEl("dz");
+    writeNumber(w, QStringLiteral("speed"), r.value(QStringLiteral("speed")), 1);
+    waypointEl("fz");
+    for (const char *name : {"wpm", "wpe", "wps", "wpc", "wpv", "wpp", "wpn"})
+        waypointEl(name);
+    writeDrawing(w, QStringLiteral("tulip"), tulip);
+    if (!notes.isEmpty()) writeDrawing(w, QStringLiteral("notes"), notes);
+    writeNumber(w, QStringLiteral("stop"), r.value(QStringLiteral("stop")), 0);
+    waypointEl("checkpoint");
+    writeNumber(w, QStringLiteral("neutralization"), r.value(QStringLiteral("neutralization")), 0);
+    waypointEl("fn");
+    if (r.contains(QStringLiteral("timecontrol"))) {
+        w.writeStartElement(OPENRALLY_NS, QStringLiteral("timecontrol"));
+        if (const auto allowed = wholeNumber(r.value(QStringLiteral("timecontrol")).toMap().value(QStringLiteral("allowed"))))
+            w.writeAttribute(QStringLiteral("allowed"), QString::number(*allowed));
+        w.writeEndElement();
+    }
+    marker("fuel");
+    if (r.contains(QStringLiteral("reset"))) {
+        bool ok = false;
+        const double km = r.value(QStringLiteral("reset")).toDouble(&ok);
+        if (ok && std::isfinite(km) && km >= 0)
+            w.writeTextElement(OPENRALLY_NS, QStringLiteral("reset"), fixed_text(km, 2));
+    }
+    marker("show_coordinates");
+    waypointEl("dt");
+    waypointEl("ft");
+    for (const char *name : {"medical", "helicopter", "police", "fire", "spectators", "media"})
+        marker(name);
+}
+
+// Gathers the writer's many small pieces into large writes to the file.
+class BufferedOutput : public QIODevice
+{
+public:
+    explicit BufferedOutput(QIODevice &target) : m_target(target)
+    {
+        m_buffer.reserve(CHUNK + 65536);
+        open(QIODevice::WriteOnly);
+    }
+    ~BufferedOutput() override { drain(); }
+
+    void drain()
+    {
+        if (!m_buffer.isEmpty()) m_target.write(m_buffer);
+        m_buffer.clear();
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= CHUNK) drain();
+        return size;
+    }
+
+private:
+    static constexpr qsizetype CHUNK = 1 << 20;
+    QIODevice &m_target;
+    QByteArray m_buffer;
+};
+
+QString noteCaption(const NoteContent &note)
+{
+    return one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, false).trimmed();
+}
+
+// The tulip and caption pictures of a run of notes, drawn by a few threads at once (PNG
+// encoding is most of an export's time), each with its own painter and icon cache. A run's
+// pictures are all that is held, so the memory stays the same however many notes there are;
+// each picture depends on its note alone, so the bytes do not depend on the threads.
+class PictureBatch
+{
+public:
+    static constexpr qsizetype SIZE = 256;
+    struct Pictures
+    {
+        QString tulip, notes;
+    };
+
+    explicit PictureBatch(const Track &track) : m_track(track)
+    {
+        m_threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+        road_types(); // the shared tables, built before any worker reads them
+    }
+
+    void render(const QList<WaypointMetrics> &metrics, qsizetype start, qsizetype end)
+    {
+        m_pictures.assign(size_t(end - start), Pictures());
+        std::atomic<qsizetype> next{start};
+        const auto work = [&] {
+            IconImageCache cache;
+            const TulipPainter painter(cache);
+            for (qsizetype k = next++; k < end; k = next++)
+                m_pictures[size_t(k - start)] = draw(painter, metrics[k].idx);
+        };
+        const int helpers = end - start > 8 ? m_threads - 1 : 0;
+        std::vector<std::thread> threads;
+        threads.reserve(size_t(helpers));
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back(work);
+        work();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+    const Pictures &at(qsizetype i) const { return m_pictures[size_t(i)]; }
+
+private:
+    Pictures draw(const TulipPainter &painter, int idx) const
+    {
+        Pictures out;
+        if (idx < 0 || idx >= m_track.size() || !hasPosition(m_track.at(idx))) return out;
+        const TrackPoint &p = m_track.at(idx);
+        const NoteContent &note = p.noteView();
+        const QString imported = note.info.value(OPENRALLY_TULIP_KEY).toString();
+        out.tulip = !imported.isEmpty() && !hasOwnDrawing(p) ? imported : tulipDataUri(painter, tulipState(m_track, idx));
+        const QString caption = noteCaption(note);
+        out.notes = !caption.isEmpty() ? notesDataUri(one_line_text(caption, CAPTION_MAX_LEN, true))
+                                       : note.info.value(OPENRALLY_NOTES_KEY).toString();
+        return out;
+    }
+
+    const Track &m_track;
+    int m_threads = 1;
+    std::vector<Pictures> m_pictures;
+};
+
+} // namespace
+
+void write_openrally_gpx(QIODevice &device, const Track &track, const QString &title)
+{
+    BufferedOutput out(device);
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     w.writeStartDocument();
+    // The literal prefix `openrally`: at least one reader matches on it.
     w.writeNamespace(OPENRALLY_NS, QStringLiteral("openrally"));
     w.writeDefaultNamespace(GPX_NS);
     w.writeStartElement(GPX_NS, QStringLiteral("gpx"));
@@ -187,32 +438,34 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
     w.writeEndElement(); // extensions
     w.writeEndElement(); // metadata
 
-    IconImageCache cache;
-    const TulipPainter painter(cache);
-    for (const WaypointMetrics &m : compute_waypoint_metrics(track)) {
-        const int idx = m.idx;
-        if (idx < 0 || idx >= track.size()) continue;
-        const TrackPoint &p = track.at(idx);
-        if (!hasPosition(p)) continue; // a waypoint needs a position
-        const NoteContent &note = p.noteView();
-        w.writeStartElement(GPX_NS, QStringLiteral("wpt"));
-        w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
-        w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
-        w.writeTextElement(GPX_NS, QStringLiteral("name"), QString::number(m.num));
-        w.writeStartElement(GPX_NS, QStringLiteral("extensions"));
-        // The odometer as the sheet prints it, so the reader and the paper agree.
-        w.writeTextElement(OPENRALLY_NS, QStringLiteral("distance"), fixed_text(m.km_prog, 2));
-        if (const auto cap = capDegrees(track, idx))
-            w.writeTextElement(OPENRALLY_NS, QStringLiteral("cap"), QString::number(*cap));
-        w.writeTextElement(OPENRALLY_NS, QStringLiteral("tulip"),
-                           tulipDataUri(painter, tulipState(track, idx)));
-        w.writeTextElement(
-            OPENRALLY_NS, QStringLiteral("notes"),
-            notesDataUri(one_line_text(note.testo.value_or(QString()), CAPTION_MAX_LEN, true)));
-        if (const auto level = danger_level(noteIcons(note)))
-            w.writeTextElement(OPENRALLY_NS, QStringLiteral("danger"), QString::number(*level));
-        w.writeEndElement(); // extensions
-        w.writeEndElement(); // wpt
+    const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+    PictureBatch batch(track);
+    for (qsizetype start = 0; start < metrics.size(); start += PictureBatch::SIZE) {
+        const qsizetype end = std::min(metrics.size(), start + PictureBatch::SIZE);
+        batch.render(metrics, start, end);
+        for (qsizetype k = start; k < end; ++k) {
+            const WaypointMetrics &m = metrics[k];
+            const int idx = m.idx;
+            if (idx < 0 || idx >= track.size()) continue;
+            const TrackPoint &p = track.at(idx);
+            if (!hasPosition(p)) continue; // a waypoint needs a position
+            const QString caption = noteCaption(p.noteView());
+            w.writeStartElement(GPX_NS, QStringLiteral("wpt"));
+            w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
+            w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
+            w.writeTextElement(GPX_NS, QStringLiteral("name"), QString::number(m.num));
+            // The words as text too, for the readers that show no pictures.
+            if (!caption.isEmpty()) w.writeTextElement(GPX_NS, QStringLiteral("desc"), caption);
+            w.writeStartElement(GPX_NS, QStringLiteral("extensions"));
+            // The odometer as the sheet prints it, so the reader and the paper agree.
+            w.writeTextElement(OPENRALLY_NS, QStringLiteral("distance"), fixed_text(m.km_prog, 2));
+            if (const auto cap = capDegrees(track, idx))
+                w.writeTextElement(OPENRALLY_NS, QStringLiteral("cap"), QString::number(*cap));
+            const PictureBatch::Pictures &pictures = batch.at(k - start);
+            writeRaceAndDrawings(w, p.noteView(), pictures.tulip, pictures.notes);
+            w.writeEndElement(); // extensions
+            w.writeEndElement(); // wpt
+        }
     }
 
     w.writeStartElement(GPX_NS, QStringLiteral("trk"));
@@ -228,14 +481,24 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
     w.writeEndElement(); // trk
     w.writeEndElement(); // gpx
     w.writeEndDocument();
+}
+
+QByteArray openrally_gpx(const Track &track, const QString &title)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    write_openrally_gpx(buffer, track, title);
     return out;
 }
 
 std::optional<QString> write_openrally_gpx(const QString &path, const Track &track, const QString &title)
 {
-    if (const auto err = write_file_atomically(path, openrally_gpx(track, title)))
-        return path + QStringLiteral(": ") + *err;
-    return std::nullopt;
+    // Streamed into the temporary file: the memory does not grow with the document.
+    AtomicFileWriter file(path);
+    if (const auto err = file.open()) return err;
+    write_openrally_gpx(*file.device(), track, title);
+    return file.commit();
 }
 
 } // namespace vexa

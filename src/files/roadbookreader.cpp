@@ -1,5 +1,7 @@
 #include "files/roadbookreader.h"
 
+#include "files/openrallyimport.h"
+
 #include "common/catalogue.h"
 #include "files/roadbooksax.h"
 
@@ -206,6 +208,12 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
     if (const auto rt = roadType(member(n, "road_type_out"))) p.road_type_out = *rt;
     readBivio(member(n, "bivio"), c);
     c.icone = readIcons(member(n, "icons"), icons);
+    // Imported pictures pass the same checks as in the OpenRally import; others are dropped.
+    for (const QString &key : {OPENRALLY_TULIP_KEY, OPENRALLY_NOTES_KEY}) {
+        QString uri;
+        const QString stored = text(member(n, key.toUtf8().constData()));
+        if (!stored.isEmpty() && !accept_openrally_picture(stored, uri)) c.info.insert(key, uri);
+    }
 }
 
 const Json &arrayOrEmpty(const Json &doc, const char *key)

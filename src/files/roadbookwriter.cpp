@@ -3,6 +3,7 @@
 #include "common/catalogue.h"
 #include "common/atomicfile.h"
 #include "files/jsonwriter.h"
+#include "track/importedpictures.h"
 #include "track/slug.h"
 #include "track/trackmath.h"
 
@@ -143,6 +144,10 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
     o["road_type_out"] = p.road_type_out;
     o["bivio"] = bivio(c);
     o["icons"] = storedIcons(c, icons);
+    // Pictures an OpenRally file gave the note, kept for its next export.
+    for (const QString &key : {OPENRALLY_TULIP_KEY, OPENRALLY_NOTES_KEY})
+        if (const QString uri = c.info.value(key).toString(); !uri.isEmpty())
+            o[key.toStdString()] = uri.toStdString();
     return o;
 }
 

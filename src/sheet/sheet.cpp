@@ -1,7 +1,9 @@
 #include "sheet/sheet.h"
 
 #include "common/sheetformat.h"
+#include "sheet/importedpicture.h"
 #include "sheet/vectorcanvas.h"
+#include "track/importedpictures.h"
 #include "track/trackmath.h"
 
 #include <QLabel>
@@ -177,6 +179,8 @@ void Sheet::fillRow(NoteRow *r, bool reused, int num, double km_prog, double km_
         c->set_icons(*note.icone);
     else
         c->set_icons(note.icons.value_or(QList<IconRecord>()));
+    // An imported tulip, faded under the note's own drawing (at the canvas's 220 × 159).
+    c->set_backdrop(imported_picture_image(note.info.value(OPENRALLY_TULIP_KEY).toString(), QSize(220, 159)));
 
     QString small = QStringLiteral("--") + QChar(0x00BA);
     if (idx + 1 < m_track.size()) {

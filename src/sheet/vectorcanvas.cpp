@@ -93,6 +93,7 @@ void VectorCanvas::reset()
 {
     m_state = TulipState();
     m_hits.clear();
+    m_backdrop = QImage();
     _drag_mode = Drag::None;
     _icon_dragging = false;
     _icon_rotating = false;
@@ -109,9 +110,24 @@ QImage VectorCanvas::render_image() const
     return image;
 }
 
+// Faint enough that the organiser's own drawing reads clearly over it.
+constexpr double BACKDROP_OPACITY = 0.3;
+
+void VectorCanvas::set_backdrop(const QImage &image)
+{
+    if (image.isNull() && m_backdrop.isNull()) return;
+    m_backdrop = image;
+    update();
+}
+
 void VectorCanvas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!m_backdrop.isNull()) {
+        p.setOpacity(BACKDROP_OPACITY);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), m_backdrop);
+        p.setOpacity(1.0);
+    }
     TulipPainter(IconImageCache::shared()).paint(p, QSizeF(size()), m_state, &m_hits);
 }
 

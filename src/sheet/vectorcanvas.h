@@ -2,6 +2,7 @@
 
 #include "sheet/tulippainter.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -32,6 +33,9 @@ public:
     void set_current_junction(std::optional<int> pos);
     void set_icons(const QList<IconRecord> &icons);
     void set_icon_selected(std::optional<int> idx);
+    // A picture shown faded under the diagram (an imported tulip to redraw over); null: none.
+    void set_backdrop(const QImage &image);
+    const QImage &backdrop() const { return m_backdrop; }
     // Back to the state of a new canvas (no bearings, default styles, nothing selected).
     void reset();
 
@@ -77,6 +81,7 @@ private:
 
     TulipState m_state;
     TulipHits m_hits;
+    QImage m_backdrop;
 
     // Drag state.
     enum class Drag

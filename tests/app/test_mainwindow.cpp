@@ -108,7 +108,8 @@ private Q_SLOTS:
         for (QAction *a : w.menu_file->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(file, (QStringList{"New roadbook", "Open…", "Recent files", "Save roadbook…", "-", "Export digital",
-                                    "Export OpenRally GPX…", "Exit"}));
+                                    "Import OpenRally GPX…", "Export OpenRally GPX…", "Remove imported tulip",
+                                    "Exit"}));
         QStringList help;
         for (QAction *a : w.menu_help->actions())
             help << (a->isSeparator() ? QStringLiteral("-") : a->text());

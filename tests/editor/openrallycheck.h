@@ -2,11 +2,18 @@
 
 // The rules of the OpenRally GPX v1.0.3 extensions that a reader relies on, checked over a
 // written file: well-formed XML, the GPX and OpenRally namespaces, the required elements in
-// GPX order, value ranges, and tulips and captions that decode to PNG pictures.
+// GPX order, value ranges, and tulips and captions that decode to PNG pictures. And the schema
+// itself, through the real xmllint over the copy in tests/data.
 
 #include "files/openrallyexport.h"
+#include "track/racedata.h"
+
+#include "testmain.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QImage>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -16,7 +23,7 @@ namespace vexa::test {
 struct OpenRallyWaypoint
 {
     double lat = 0, lon = 0;
-    QString name, distance, cap, danger;
+    QString name, desc, distance, cap, danger;
     QImage tulip, notes;
 };
 
@@ -27,6 +34,29 @@ struct OpenRallyFile
     QList<OpenRallyWaypoint> wpts;
     int trkpts = 0;
 };
+
+// The real validator over the copied schema; the problems it prints, empty when valid.
+inline QString schemaProblems(const QString &gpxPath)
+{
+    const QString wrapper = dataFile(QStringLiteral("openrally/cross-country/test_wrapper.xsd"));
+    QProcess p;
+    p.setWorkingDirectory(QFileInfo(wrapper).absolutePath());
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"),
+                                        QStringLiteral("--schema"), wrapper, gpxPath});
+    if (!p.waitForFinished(120000)) return QStringLiteral("xmllint did not finish: ") + p.errorString();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()).left(2000);
+    return {};
+}
+
+// The same for bytes, written to `path` first.
+inline QString schemaProblemsOf(const QByteArray &bytes, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QStringLiteral("cannot write ") + path;
+    f.close();
+    return schemaProblems(path);
+}
 
 inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
 {
@@ -104,17 +134,19 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                         const QImage image = QImage::fromData(png, "PNG");
                         if (image.isNull()) problem(el + " PNG unreadable");
                         (el == QLatin1String("tulip") ? wpt.tulip : wpt.notes) = image;
-                    } else {
+                    } else if (!is_race_waypoint_element(el) && !race_marker_elements().contains(el) &&
+                               !QStringList{"speed", "stop", "neutralization", "timecontrol", "reset"}.contains(el)) {
                         problem("unknown wpt extension " + el);
                     }
                 } else {
                     problem("OpenRally element out of place: " + at + "/" + el);
                 }
                 continue;
-            } else if (path.last() == QLatin1String("name")) {
+            } else if (path.last() == QLatin1String("name") || path.last() == QLatin1String("desc")) {
                 const QString text = r.readElementText();
+                const bool isName = path.last() == QLatin1String("name");
                 path.removeLast();
-                if (path.join(QLatin1Char('/')) == QLatin1String("gpx/wpt")) wpt.name = text;
+                if (path.join(QLatin1Char('/')) == QLatin1String("gpx/wpt")) (isName ? wpt.name : wpt.desc) = text;
                 continue;
             }
         } else if (r.isEndElement()) {
@@ -128,7 +160,8 @@ inline OpenRallyFile checkOpenRally(const QByteArray &bytes)
                 else
                     lastDistance = wpt.distance.toDouble();
                 if (wpt.tulip.isNull()) problem("wpt without tulip");
-                if (wpt.notes.isNull()) problem("wpt without notes");
+                // The caption picture goes with a caption, and only then.
+                if (wpt.notes.isNull() != wpt.desc.isEmpty()) problem("wpt caption text and picture disagree");
                 if (!wpt.cap.isEmpty() && !isDecimal(wpt.cap, 0, 360)) problem("cap " + wpt.cap);
                 if (!wpt.danger.isEmpty() && !(wpt.danger == "1" || wpt.danger == "2" || wpt.danger == "3"))
                     problem("danger " + wpt.danger);

@@ -42,6 +42,7 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
+        QCOMPARE(schemaProblems(path), QString());
         QVERIFY(
             bytes.contains("xmlns:openrally=\"http://www.openrally.org/xmlschemas/GpxExtensions/v1.0.3\""));
         QVERIFY(bytes.contains("<name>Giro &amp; &lt;prova&gt;</name>"));
@@ -62,10 +63,10 @@ private Q_SLOTS:
             QCOMPARE(o.wpts[i].lat, std::round(p.lat_trackpoint * 1e6) / 1e6);
             QCOMPARE(o.wpts[i].tulip.size(), QSize(OPENRALLY_TULIP_W, OPENRALLY_TULIP_H));
         }
-        // Captions are pictures of the sheet's column size; no caption, a blank one.
+        // Captions are pictures of the sheet's column size; no caption, no picture.
         QCOMPARE(o.wpts[0].notes.size(), QSize(OPENRALLY_NOTES_W, OPENRALLY_NOTES_H));
         QVERIFY(darkPixels(o.wpts[0].notes) > 50);
-        QCOMPARE(darkPixels(o.wpts[3].notes), 0);
+        QVERIFY(o.wpts[3].notes.isNull());
         // CAP: the bearing to the next point, the header CAP where set (359.7 shows as 360),
         // none at the last point.
         QCOMPARE(o.wpts[0].cap, QString::number(int(round_half_even(bearing_deg(track[0], track[1])))));

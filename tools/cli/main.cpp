@@ -92,6 +92,13 @@ const Command COMMANDS[] = {
      "--min-gap-m (default 50) the spacing between two suggestions. Unreadable input\n"
      "prints the editor's message and exits with status 2.",
      vexa::cli::run_suggest_notes},
+    {"openrally-to-roadbook", "IN.gpx [--title T] -o OUT.json [--lang it|es|en]",
+     "Imports the OpenRally GPX IN.gpx as the editor's Import OpenRally GPX does (track,\n"
+     "one note per waypoint with its caption, CAP, race data and pictures) and writes\n"
+     "the roadbook document as Save roadbook does. The title is the file's metadata\n"
+     "name, else the source name, unless --title is given. Prints the status line, the\n"
+     "caption and distance reports, and the save status; a refused file exits with 1.",
+     vexa::cli::run_openrally_to_roadbook},
 };
 
 void printHelp()
