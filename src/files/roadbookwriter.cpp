@@ -121,7 +121,7 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
     }
     BearingPair inOut;
     try {
-        inOut = bearing_in_out(track, static_cast<int>(pos));
+        inOut = drawn_bearing_in_out(track, static_cast<int>(pos));
     } catch (const BearingError &) {
     }
 
@@ -143,6 +143,14 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
     o["road_type_out"] = p.road_type_out;
     o["bivio"] = bivio(c);
     o["icons"] = storedIcons(c, icons);
+    // Only notes whose arrows were turned by hand carry the key: older documents stay as
+    // they were.
+    if (c.freccia_in || c.freccia_out) {
+        Json arrows = Json::object();
+        arrows["in"] = optionalReal(c.freccia_in);
+        arrows["out"] = optionalReal(c.freccia_out);
+        o["frecce"] = arrows;
+    }
     return o;
 }
 

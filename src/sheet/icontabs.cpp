@@ -1,5 +1,7 @@
 #include "sheet/icontabs.h"
 
+#include "sheet/iconmime.h"
+
 #include "common/dialogs.h"
 #include "sheet/flowlayout.h"
 #include "sheet/sheet.h"
@@ -13,6 +15,9 @@
 #include <QPixmap>
 #include <QShortcut>
 #include <QToolButton>
+#include <QApplication>
+#include <QDrag>
+#include <QMouseEvent>
 #include <QUrl>
 
 namespace vexa {
@@ -92,8 +97,40 @@ QToolButton *IconTabs::makeTile(QChar prefix, const QPixmap &picture, int width,
         _select_tab_icon(prefix, button);
         _on_tab_icon_click(prefix, button);
     });
+    tile->installEventFilter(this);
     if (entry.flow) entry.flow->addWidget(tile);
     return tile;
+}
+
+bool IconTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *tile = qobject_cast<QToolButton *>(watched);
+    if (!tile) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton) m_pressAt = press->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove) {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (!(move->buttons() & Qt::LeftButton) ||
+            (move->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        for (auto it = _tab_btn_info.constBegin(); it != _tab_btn_info.constEnd(); ++it) {
+            const auto found = it->constFind(tile);
+            if (found == it->constEnd()) continue;
+            auto *drag = new QDrag(tile);
+            drag->setMimeData(icon_tile_mime({found->value(QStringLiteral("file")).toString(),
+                                              found->value(QStringLiteral("label")).toString()}));
+            drag->setPixmap(tile->icon().pixmap(tile->iconSize()));
+            drag->setHotSpot(QPoint(tile->iconSize().width() / 2, tile->iconSize().height() / 2));
+            // The press began a drag, not a click: the tile must not place the icon as well.
+            tile->setDown(false);
+            QPointer<QToolButton> alive(tile);
+            drag->exec(Qt::CopyAction);
+            if (alive) alive->setDown(false);
+            return true;
+        }
+    }
+    return false;
 }
 
 void IconTabs::_load_tab_icons(QChar prefix)

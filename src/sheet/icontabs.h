@@ -69,6 +69,10 @@ public:
 Q_SIGNALS:
     void statusMessage(const QString &text, int timeoutMs);
 
+protected:
+    // Tiles are drag sources: a drag started on one carries its icon to a tulip.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QToolButton *makeTile(QChar prefix, const QPixmap &picture, int width, const QString &tooltip);
     void message(const QString &title, const QString &text, bool warning = false);
@@ -77,6 +81,7 @@ private:
     IconLibrary m_library;
     Dialogs *m_dialogs = nullptr;
     QPointer<QWidget> m_dialogParent;
+    QPoint m_pressAt; // where the left button went down on a tile
 };
 
 } // namespace vexa
