@@ -4,6 +4,7 @@
 #include "sheetfixture.h"
 #include "testmain.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -131,6 +132,13 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 > %2").arg(ed->document()->size().height())
                                     .arg(ed->viewport()->height())));
             QVERIFY(ed->geometry().bottom() < f->sheet->row(1)->colC->height());
+            if (pass == 1 && floor) {
+                // The row as the PDF pictures it, for a look by eye.
+                const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+                QDir().mkpath(dir);
+                f->sheet->row(1)->grab().save(
+                    QDir(dir).filePath(QStringLiteral("caption_floor_%1.png").arg(QTest::currentDataTag()).replace(u' ', u'_')));
+            }
             f->sheet->rebuild_notes_from_db();
             QApplication::processEvents();
         }
