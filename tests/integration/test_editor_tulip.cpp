@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "editorfixture.h"
+#include "sheet/commandbar.h"
 #include "mapfixture.h"
 #include "sheet/tulippainter.h"
 #include "sheet/vectorcanvas.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -177,6 +179,14 @@ private Q_SLOTS:
         // Below zoom 12 the dots carry no numbers.
         QVERIFY(m_f.showPoint(300, 11));
         QVERIFY(labelsAre({}));
+
+        // The command bar puts note 3's arrows back on the track.
+        w._current_note_num = 3;
+        QToolButton *reset = w.command_bar->buttons().value(QStringLiteral("reset_arrows_push_button"));
+        QVERIFY(reset && !reset->icon().isNull());
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QVERIFY(!w.database_traccia.at(400).noteView().freccia_out);
+        QVERIFY(!c3->state().arrow_out);
 
         // Labels asked nothing of the network: no glyph request ever left.
         for (const QString &u : test::MapFixture::interceptor().remote())

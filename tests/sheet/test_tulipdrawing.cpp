@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "common/catalogue.h"
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"
 #include "sheet/iconlibrary.h"
@@ -10,6 +11,8 @@
 #include "testmain.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,6 +180,40 @@ private Q_SLOTS:
         QCOMPARE(savedNote(f.track, 1), before);
         f.sheet->reset_arrows(); // nothing left to reset: no edit
         QCOMPARE(f.modified, modified + 1);
+    }
+
+    // The tulip's context menu offers the reset while an arrow is turned.
+    void contextMenuResetsTheArrows()
+    {
+        SheetFixture f(900, 600);
+        rightTurn(f);
+        QVERIFY(activate(f));
+        VectorCanvas *c = f.sheet->canvas(2);
+        const QPointF o = centre(c);
+        drag(c, o + TulipPainter::along(90.0, len(c)), o + TulipPainter::along(45.0, 40.0), Qt::ShiftModifier);
+        QCOMPARE(f.track[2].noteView().freccia_out, std::optional<double>(45.0));
+        auto menuAction = [&]() -> QAction * {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, o.toPoint(), c->mapToGlobal(o.toPoint()));
+            QApplication::sendEvent(c, &e);
+            QMenu *menu = c->findChild<QMenu *>(QStringLiteral("tulip-menu"));
+            if (!menu || menu->actions().size() != 1) return nullptr;
+            return menu->actions().first();
+        };
+        QAction *reset = menuAction();
+        QVERIFY(reset);
+        QCOMPARE(reset->text(), t(QStringLiteral("tulip.reset_arrows")));
+        QVERIFY(reset->isEnabled());
+        const int modified = f.modified;
+        reset->trigger();
+        QCOMPARE(f.modified, modified + 1);
+        QVERIFY(!f.track[2].noteView().freccia_out);
+        QVERIFY(!c->state().arrow_out);
+        c->findChild<QMenu *>(QStringLiteral("tulip-menu"))->close();
+        QTRY_VERIFY(!c->findChild<QMenu *>(QStringLiteral("tulip-menu")));
+        QAction *again = menuAction();
+        QVERIFY(again);
+        QVERIFY(!again->isEnabled()); // nothing turned: nothing to reset
+        c->findChild<QMenu *>(QStringLiteral("tulip-menu"))->close();
     }
 
     // A press on the OUT tip that does not move changes nothing and is no blank click.
