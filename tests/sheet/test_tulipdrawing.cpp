@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "common/catalogue.h"
+#include "files/openrallyexport.h"
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"
 #include "sheet/iconlibrary.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
         const QJsonObject before = savedNote(f.track, 1);
         QVERIFY(std::abs(before.value(QStringLiteral("bearing_out")).toDouble() - 90.0) < 1e-3);
         QVERIFY(!before.contains(QStringLiteral("frecce")));
+        const QByteArray rallyBefore = openrally_gpx(f.track, QStringLiteral("t"));
         VectorCanvas *c = f.sheet->canvas(2);
         QVERIFY(c);
         const QPointF o = centre(c);
@@ -161,6 +163,9 @@ private Q_SLOTS:
         QCOMPARE(drawn.value(QStringLiteral("frecce")).toObject(),
                  QJsonObject({{QStringLiteral("in"), 200.0}, {QStringLiteral("out"), 300.0}}));
 
+        // The OpenRally export pictures the tulip as drawn.
+        QVERIFY(openrally_gpx(f.track, QStringLiteral("t")) != rallyBefore);
+
         // Save, open, save again: the same document.
         const QByteArray doc = roadbook_document(f.track, RoadbookMeta{}, IconLibrary::fromFolders({}));
         const OpenedRoadbook opened = read_roadbook(doc, m_tmp.filePath(QStringLiteral("a.json")),
@@ -178,6 +183,7 @@ private Q_SLOTS:
         QVERIFY(!f.track[2].noteView().freccia_in && !f.track[2].noteView().freccia_out);
         QVERIFY(!c->state().arrow_in && !c->state().arrow_out);
         QCOMPARE(savedNote(f.track, 1), before);
+        QCOMPARE(openrally_gpx(f.track, QStringLiteral("t")), rallyBefore);
         f.sheet->reset_arrows(); // nothing left to reset: no edit
         QCOMPARE(f.modified, modified + 1);
     }
