@@ -102,6 +102,17 @@ QToolButton *IconTabs::makeTile(QChar prefix, const QPixmap &picture, int width,
     return tile;
 }
 
+std::optional<IconTile> IconTabs::tile_payload(QAbstractButton *tile) const
+{
+    for (auto it = _tab_btn_info.constBegin(); it != _tab_btn_info.constEnd(); ++it) {
+        const auto found = it->constFind(tile);
+        if (found == it->constEnd()) continue;
+        return IconTile{found->value(QStringLiteral("file")).toString(),
+                        found->value(QStringLiteral("label")).toString()};
+    }
+    return std::nullopt;
+}
+
 bool IconTabs::eventFilter(QObject *watched, QEvent *event)
 {
     auto *tile = qobject_cast<QToolButton *>(watched);
@@ -114,21 +125,18 @@ bool IconTabs::eventFilter(QObject *watched, QEvent *event)
         if (!(move->buttons() & Qt::LeftButton) ||
             (move->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
             return false;
-        for (auto it = _tab_btn_info.constBegin(); it != _tab_btn_info.constEnd(); ++it) {
-            const auto found = it->constFind(tile);
-            if (found == it->constEnd()) continue;
-            auto *drag = new QDrag(tile);
-            drag->setMimeData(icon_tile_mime({found->value(QStringLiteral("file")).toString(),
-                                              found->value(QStringLiteral("label")).toString()}));
-            drag->setPixmap(tile->icon().pixmap(tile->iconSize()));
-            drag->setHotSpot(QPoint(tile->iconSize().width() / 2, tile->iconSize().height() / 2));
-            // The press began a drag, not a click: the tile must not place the icon as well.
-            tile->setDown(false);
-            QPointer<QToolButton> alive(tile);
-            drag->exec(Qt::CopyAction);
-            if (alive) alive->setDown(false);
-            return true;
-        }
+        const std::optional<IconTile> payload = tile_payload(tile);
+        if (!payload) return false;
+        auto *drag = new QDrag(tile);
+        drag->setMimeData(icon_tile_mime(*payload));
+        drag->setPixmap(tile->icon().pixmap(tile->iconSize()));
+        drag->setHotSpot(QPoint(tile->iconSize().width() / 2, tile->iconSize().height() / 2));
+        // The press began a drag, not a click: the tile must not place the icon as well.
+        tile->setDown(false);
+        QPointer<QToolButton> alive(tile);
+        drag->exec(Qt::CopyAction);
+        if (alive) alive->setDown(false);
+        return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/iconlibrary.h"
+#include "sheet/iconmime.h"
 
 #include <QHash>
 #include <QMap>
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
+
+#include <optional>
 
 class QAbstractButton;
 class QPixmap;
@@ -57,6 +60,9 @@ public:
     void _on_tab_paste(QChar prefix);
     void _on_tab_rename(QChar prefix);
     void _on_tab_delete(QChar prefix);
+
+    // What a drag of `tile` carries: its image and label; nullopt for no tile of these tabs.
+    std::optional<IconTile> tile_payload(QAbstractButton *tile) const;
 
     // The tiles of a tab in layout order (tests, screenshots).
     QList<QAbstractButton *> tiles(QChar prefix) const;

@@ -2,6 +2,8 @@
 
 #include "editorfixture.h"
 #include "sheet/commandbar.h"
+#include "sheet/iconmime.h"
+#include "sheet/icontabs.h"
 #include "mapfixture.h"
 #include "sheet/tulippainter.h"
 #include "sheet/vectorcanvas.h"
@@ -11,6 +13,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QImage>
 #include <QTabWidget>
 #include <QToolButton>
@@ -150,6 +154,25 @@ private Q_SLOTS:
         QCOMPARE(w.database_traccia.at(200).noteView().icone->at(0).size, 2 * ICON_SIZE_DEFAULT);
         w.sheet->on_blank_canvas_click();
         c2->set_icon_selected(std::nullopt);
+
+        // A tile of the alerts tab dragged onto note 3's tulip: there, on that note.
+        w.tabs->setCurrentIndex(w._tabs_idx.value('a'));
+        QCoreApplication::processEvents();
+        const QList<QAbstractButton *> alerts = w.icon_tabs->tiles('a');
+        QVERIFY(!alerts.isEmpty());
+        const std::optional<IconTile> payload = w.icon_tabs->tile_payload(alerts.first());
+        QVERIFY(payload && QFileInfo::exists(payload->file));
+        std::unique_ptr<QMimeData> mime(icon_tile_mime(*payload));
+        const QPoint at(c3->width() - 40, 40);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(c3, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(c3, &drop);
+        const QList<IconRecord> dropped = w.database_traccia.at(400).noteView().icone.value_or(QList<IconRecord>());
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0].file, payload->file);
+        c3->set_icon_selected(std::nullopt);
 
         // The map, close enough for the labels: every note numbered, with no request out.
         QVERIFY(m_f.showPoint(300, 15));
