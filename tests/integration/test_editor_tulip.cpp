@@ -211,6 +211,17 @@ private Q_SLOTS:
         QVERIFY(!w.database_traccia.at(400).noteView().freccia_out);
         QVERIFY(!c3->state().arrow_out);
 
+        // Del with note 2's icon selected removes the icon only: no question, no point gone.
+        const int points = int(w.database_traccia.size());
+        const int asked = int(m_f.dialogs.shown.size());
+        c2->repaint();
+        QTest::mouseClick(c2, Qt::LeftButton, {}, c2->hits().icon_rects.at(0).center());
+        QTRY_VERIFY(c2->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QVERIFY(w.database_traccia.at(200).noteView().icone.value_or(QList<IconRecord>()).isEmpty());
+        QCOMPARE(int(w.database_traccia.size()), points);
+        QCOMPARE(int(m_f.dialogs.shown.size()), asked);
+
         // Labels asked nothing of the network: no glyph request ever left.
         for (const QString &u : test::MapFixture::interceptor().remote())
             QVERIFY2(!u.contains(QLatin1String("font")) && !u.contains(QLatin1String(".pbf")), qPrintable(u));
