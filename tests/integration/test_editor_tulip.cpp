@@ -139,12 +139,14 @@ private Q_SLOTS:
         w._current_note_num = 2;
         w.tabs->setCurrentIndex(w._tabs_idx.value('t'));
         QCoreApplication::processEvents();
-        const auto info = w._tab_btn_info.value('t');
-        QVERIFY(!info.isEmpty());
-        info.constBegin().key()->click();
+        const QList<QAbstractButton *> terrain = w.icon_tabs->tiles('t');
+        QVERIFY(!terrain.isEmpty());
+        terrain.first()->click();
+        QCOMPARE(w.database_traccia.at(200).noteView().icone.value_or(QList<IconRecord>()).size(), 1);
+        w._ensure_note_visible(2, true);
         VectorCanvas *c2 = w.sheet->canvas(2);
-        c2->repaint();
-        QCOMPARE(c2->hits().icon_rects.size(), 1);
+        QTRY_VERIFY(c2->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((c2->repaint(), c2->hits().icon_rects.size() == 1), 10000);
         QTest::mouseClick(c2, Qt::LeftButton, {}, c2->hits().icon_rects.at(0).center());
         c2->repaint();
         const QPointF over = c2->hits().icon_rects.at(0).center();
@@ -210,6 +212,13 @@ private Q_SLOTS:
         QTest::mouseClick(reset, Qt::LeftButton);
         QVERIFY(!w.database_traccia.at(400).noteView().freccia_out);
         QVERIFY(!c3->state().arrow_out);
+        // One step to undo, named for the arrows; the tulip shows the turned arrow again.
+        QCOMPARE(w.edit_history->stack().undoText(), QStringLiteral("undo.arrows"));
+        w.act_undo->trigger();
+        QTRY_COMPARE(w.database_traccia.at(400).noteView().freccia_out, std::optional<double>(315.0));
+        QTRY_COMPARE(w.sheet->canvas(3)->state().arrow_out, std::optional<double>(315.0));
+        w.act_redo->trigger();
+        QTRY_VERIFY(!w.database_traccia.at(400).noteView().freccia_out);
 
         // Del with note 2's icon selected removes the icon only: no question, no point gone.
         const int points = int(w.database_traccia.size());
