@@ -392,9 +392,6 @@ bool NoteRow::eventFilter(QObject *watched, QEvent *event)
                     Q_EMIT caption_finished(m_num);
                     return true;
                 }
-                if (printable(key) && caption_length() >= m_textMaxLen &&
-                    !desc_edit->textCursor().hasSelection())
-                    Q_EMIT caption_full(m_num);
             }
         }
         // While a caption is written every plain key is text: none runs a one-key command.
@@ -414,6 +411,10 @@ void NoteRow::limitText()
 {
     const QString current = desc_edit->toPlainText();
     const QString limited = one_line_text(current, m_textMaxLen, true);
+    // A key or a paste the limit stopped, while the user writes: say so.
+    if (!desc_edit->isReadOnly() && m_textMaxLen >= 0 &&
+        one_line_text(current, -1, false).toUcs4().size() > m_textMaxLen)
+        Q_EMIT caption_full(m_num);
     if (limited == current) {
         fitCaption();
         if (!desc_edit->isReadOnly()) show_caption_counter(true);

@@ -100,7 +100,7 @@ Q_SIGNALS:
     void caption_typed(int num, const QString &text);
     // Return or Esc while writing: the caption is done, as written.
     void caption_finished(int num);
-    // A key was refused because the caption holds text_max_len characters.
+    // A key or a paste was cut because the caption holds text_max_len characters.
     void caption_full(int num);
 
 protected:

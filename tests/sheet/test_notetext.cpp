@@ -185,9 +185,15 @@ private Q_SLOTS:
         QTest::keyClicks(ed, QStringLiteral("y"));
         QCOMPARE(ed->toPlainText(), QString(50, u'X'));
         QCOMPARE(f->status, QStringList({t(QStringLiteral("status.caption_full"), {{QStringLiteral("max"), 50}})}));
+        // A paste past the limit is cut, and says so too.
+        f->status.clear();
+        ed->selectAll();
+        ed->insertPlainText(QString(60, u'z'));
+        QCOMPARE(ed->toPlainText(), QString(50, u'Z'));
+        QCOMPARE(f->status.size(), 1);
         QTest::keyClick(ed, Qt::Key_Escape);
         QTRY_VERIFY(ed->isReadOnly());
-        QCOMPARE(*f->track[0].noteView().testo, QString(50, u'X'));
+        QCOMPARE(*f->track[0].noteView().testo, QString(50, u'Z'));
     }
 
     // Two starts before leaving commit the same caption twice.
