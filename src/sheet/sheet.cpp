@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -123,8 +124,10 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
     QTextEdit *editor = r->desc_edit;
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
     connect(r, &NoteRow::caption_double_clicked, this, [this, r] { _start_edit_text(r->num()); });
+    // Typing after a single click adds to the caption: a stray key must not wipe it.
     connect(r, &NoteRow::caption_typed, this, [this, r](int, const QString &text) {
         _start_edit_text(r->num());
+        r->desc_edit->moveCursor(QTextCursor::End);
         r->desc_edit->insertPlainText(text);
     });
     connect(r, &NoteRow::caption_finished, this, [r] { r->canvasB->setFocus(Qt::OtherFocusReason); });

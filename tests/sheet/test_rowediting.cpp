@@ -112,6 +112,15 @@ private Q_SLOTS:
         QCOMPARE(keys.fired, 2);
         QVERIFY(editor->isReadOnly());
         QCOMPARE(f.track[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA"));
+
+        // On a written caption the keys add to it: nothing is wiped by a stray key.
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", guado"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(editor->isReadOnly());
+        QCOMPARE(f.track[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA, GUADO"));
+        QCOMPARE(keys.fired, 2);
     }
 
     // The header CAP fits its slot on this platform's fonts, at its size when there is room.
