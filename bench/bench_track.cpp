@@ -7,6 +7,7 @@
 #include "track/gpxreader.h"
 #include "track/gpxwriter.h"
 #include "track/nearestpointindex.h"
+#include "track/trackmath.h"
 #include "track/trackthinning.h"
 
 #include <QCoreApplication>
@@ -166,6 +167,24 @@ void BM_GpxExport(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GpxExport)->Apply(args);
+
+// The arriving and leaving directions of every note, over the along-track window: what a
+// sheet rebuild and a save ask of a dense track.
+void BM_NoteBearings(benchmark::State &state)
+{
+    const Track &t = importedTrack(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const QList<int> notes = waypoint_indices(t);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int idx : notes) {
+            const BearingPair b = bearing_in_out(t, idx);
+            sum += b.first.value_or(0.0) + b.second.value_or(0.0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["notes"] = double(notes.size());
+}
+BENCHMARK(BM_NoteBearings)->Apply(args);
 
 } // namespace
 

@@ -172,6 +172,7 @@ const QMap<QString, QString> &Catalogue::tooltipKeys()
         {QStringLiteral("bivio_push_button"), QStringLiteral("tip.add_bivio")},
         {QStringLiteral("cap_push_button"), QStringLiteral("tip.insert_cap")},
         {QStringLiteral("text_push_button"), QStringLiteral("tip.insert_text")},
+        {QStringLiteral("reset_arrows_push_button"), QStringLiteral("tip.reset_arrows")},
     };
     return keys;
 }

@@ -59,6 +59,8 @@ TulipState tulipState(const Track &track, int idx)
         // A neighbour without position: an empty diagram, as on the sheet.
     }
     const TrackPoint &p = track.at(idx);
+    s.arrow_in = p.noteView().freccia_in;
+    s.arrow_out = p.noteView().freccia_out;
     const RoadStyle &fallback = road_types().first();
     s.style_in = road_style_for(p.road_type_in, fallback);
     s.style_out = road_style_for(p.road_type_out, fallback);

@@ -214,6 +214,17 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
         const QString stored = text(member(n, key.toUtf8().constData()));
         if (!stored.isEmpty() && !accept_openrally_picture(stored, uri)) c.info.insert(key, uri);
     }
+    // Arrows turned by hand, as canvas angles; anything else reads as following the track.
+    if (const Json *arrows = member(n, "frecce"); arrows && arrows->is_object()) {
+        auto angle = [](const Json *v) -> std::optional<double> {
+            const std::optional<double> d = number(v);
+            if (!d || !std::isfinite(*d) || std::abs(*d) > 1e6) return std::nullopt;
+            const double r = std::fmod(*d, 360.0);
+            return r < 0.0 ? r + 360.0 : r;
+        };
+        c.freccia_in = angle(member(*arrows, "in"));
+        c.freccia_out = angle(member(*arrows, "out"));
+    }
 }
 
 const Json &arrayOrEmpty(const Json &doc, const char *key)

@@ -122,7 +122,7 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
     }
     BearingPair inOut;
     try {
-        inOut = bearing_in_out(track, static_cast<int>(pos));
+        inOut = drawn_bearing_in_out(track, static_cast<int>(pos));
     } catch (const BearingError &) {
     }
 
@@ -148,6 +148,14 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
     for (const QString &key : {OPENRALLY_TULIP_KEY, OPENRALLY_NOTES_KEY})
         if (const QString uri = c.info.value(key).toString(); !uri.isEmpty())
             o[key.toStdString()] = uri.toStdString();
+    // Only notes whose arrows were turned by hand carry the key: older documents stay as
+    // they were.
+    if (c.freccia_in || c.freccia_out) {
+        Json arrows = Json::object();
+        arrows["in"] = optionalReal(c.freccia_in);
+        arrows["out"] = optionalReal(c.freccia_out);
+        o["frecce"] = arrows;
+    }
     return o;
 }
 

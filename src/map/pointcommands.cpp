@@ -135,6 +135,13 @@ void PointCommands::trasforma_waypoint_in_trackpoint()
     QPointer<PointCommands> self(this);
     m_page.selectedIndex([self](std::optional<int> i) {
         if (!self) return;
+        if (const std::optional<int> drawn = pointedit::drawn_note_for_t(self->m_track, i)) {
+            const auto answer = self->m_dialogs.message(
+                self->m_window, QMessageBox::Question, t(QStringLiteral("question.wp_to_tp_drawn_title")),
+                t(QStringLiteral("question.wp_to_tp_drawn"), {{QStringLiteral("n"), *drawn}}),
+                QMessageBox::Yes | QMessageBox::No);
+            if (!self || answer != QMessageBox::Yes) return;
+        }
         Q_EMIT self->editStarting(Command::WaypointToTrackpoint);
         self->finish(pointedit::trasforma_waypoint_in_trackpoint(self->m_track, i), Edit::Notes);
     });

@@ -146,6 +146,19 @@ EditOutcome aggiungi_waypoint(Track &track, std::optional<int> selected)
     return out;
 }
 
+std::optional<int> drawn_note_for_t(const Track &track, std::optional<int> selected)
+{
+    if (!selected || count_notes(track) <= 2) return std::nullopt;
+    const int i = *selected;
+    if (i <= 0 || i >= track.size() - 1 || !track[i].isNote() || !track[i].content) return std::nullopt;
+    const NoteContent &c = *track[i].content;
+    const bool icons = (c.icone && !c.icone->isEmpty()) || (c.icons && !c.icons->isEmpty());
+    const bool drawn = !c.bivio.isEmpty() || icons || !c.testo.value_or(QString()).trimmed().isEmpty() ||
+                       c.cap_hdr || c.freccia_in || c.freccia_out;
+    if (!drawn) return std::nullopt;
+    return positiveNumber(track[i].waypoint_nota).value_or(0);
+}
+
 EditOutcome trasforma_waypoint_in_trackpoint(Track &track, std::optional<int> selected)
 {
     if (track.isEmpty()) return {};

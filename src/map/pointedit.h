@@ -64,6 +64,10 @@ void update_caps_after_move(Track &track, std::optional<int> i_moved);
 constexpr double ON_LINE_MAX_M = 15.0;
 
 EditOutcome aggiungi_waypoint(Track &track, std::optional<int> selected);
+// The number of the note T would turn into a plain point when that note carries a drawing
+// (junctions, icons, caption, CAP or turned arrows); nullopt when T would refuse or the note
+// is bare.
+std::optional<int> drawn_note_for_t(const Track &track, std::optional<int> selected);
 EditOutcome trasforma_waypoint_in_trackpoint(Track &track, std::optional<int> selected);
 
 // Deleting asks first: the refusal before the selection is read, then the index checks, then

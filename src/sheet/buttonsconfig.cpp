@@ -90,7 +90,7 @@ const QStringList &standard_button_keys()
         QStringLiteral("highway_road_type"),       QStringLiteral("asphalt_road_type"),
         QStringLiteral("dirt_track_road_type"),    QStringLiteral("off_road_type"),
         QStringLiteral("bivio_push_button"),       QStringLiteral("cap_push_button"),
-        QStringLiteral("text_push_button"),
+        QStringLiteral("text_push_button"),        QStringLiteral("reset_arrows_push_button"),
     };
     return keys;
 }
@@ -107,6 +107,7 @@ QString fallback_tooltip(const QString &key)
         {QStringLiteral("bivio_push_button"), QStringLiteral("Aggiungi bivio")},
         {QStringLiteral("cap_push_button"), QStringLiteral("Inserisci CAP")},
         {QStringLiteral("text_push_button"), QStringLiteral("Inserisci testo")},
+        {QStringLiteral("reset_arrows_push_button"), QStringLiteral("Frecce come la traccia")},
     };
     const auto it = tips.constFind(key);
     if (it != tips.constEnd()) return *it;

@@ -30,7 +30,7 @@ struct BarButtonSpec
 ButtonsConfig parse_buttons_config(const QByteArray &json);
 ButtonsConfig load_buttons_config(const QString &path);
 
-// The nine keys that have a command, in the standard order.
+// The keys that have a command, in the standard order.
 const QStringList &standard_button_keys();
 // Built-in tooltip of a standard key; for another key the key with each "_" turned into a blank.
 QString fallback_tooltip(const QString &key);

@@ -64,6 +64,8 @@ void CommandBar::_on_toolbar_click(const QString &key)
         m_sheet.toggle_cap();
     } else if (key == QLatin1String("text_push_button")) {
         m_sheet.edit_text_command();
+    } else if (key == QLatin1String("reset_arrows_push_button")) {
+        m_sheet.reset_arrows();
     } else {
         Q_EMIT actionStatus(key);
     }

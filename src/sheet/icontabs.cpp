@@ -1,6 +1,8 @@
 #include "sheet/icontabs.h"
 
 #include "common/catalogue.h"
+#include "sheet/iconmime.h"
+
 #include "common/dialogs.h"
 #include "sheet/flowlayout.h"
 #include "sheet/iconlabels.h"
@@ -15,6 +17,9 @@
 #include <QPixmap>
 #include <QShortcut>
 #include <QToolButton>
+#include <QApplication>
+#include <QDrag>
+#include <QMouseEvent>
 #include <QUrl>
 
 namespace vexa {
@@ -94,8 +99,48 @@ QToolButton *IconTabs::makeTile(QChar prefix, const QPixmap &picture, int width,
         _select_tab_icon(prefix, button);
         _on_tab_icon_click(prefix, button);
     });
+    tile->installEventFilter(this);
     if (entry.flow) entry.flow->addWidget(tile);
     return tile;
+}
+
+std::optional<IconTile> IconTabs::tile_payload(QAbstractButton *tile) const
+{
+    for (auto it = _tab_btn_info.constBegin(); it != _tab_btn_info.constEnd(); ++it) {
+        const auto found = it->constFind(tile);
+        if (found == it->constEnd()) continue;
+        return IconTile{found->value(QStringLiteral("file")).toString(),
+                        found->value(QStringLiteral("label")).toString()};
+    }
+    return std::nullopt;
+}
+
+bool IconTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *tile = qobject_cast<QToolButton *>(watched);
+    if (!tile) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton) m_pressAt = press->position().toPoint();
+    } else if (event->type() == QEvent::MouseMove) {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (!(move->buttons() & Qt::LeftButton) ||
+            (move->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        const std::optional<IconTile> payload = tile_payload(tile);
+        if (!payload) return false;
+        auto *drag = new QDrag(tile);
+        drag->setMimeData(icon_tile_mime(*payload));
+        drag->setPixmap(tile->icon().pixmap(tile->iconSize()));
+        drag->setHotSpot(QPoint(tile->iconSize().width() / 2, tile->iconSize().height() / 2));
+        // The press began a drag, not a click: the tile must not place the icon as well.
+        tile->setDown(false);
+        QPointer<QToolButton> alive(tile);
+        drag->exec(Qt::CopyAction);
+        if (alive) alive->setDown(false);
+        return true;
+    }
+    return false;
 }
 
 void IconTabs::_load_tab_icons(QChar prefix)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/iconlibrary.h"
+#include "sheet/iconmime.h"
 
 #include <QHash>
 #include <QMap>
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
+
+#include <optional>
 
 class QAbstractButton;
 class QPixmap;
@@ -60,6 +63,8 @@ public:
 
     // Tooltips follow the interface language (the labels are Italian file names).
     void retranslate();
+    // What a drag of `tile` carries: its image and label; nullopt for no tile of these tabs.
+    std::optional<IconTile> tile_payload(QAbstractButton *tile) const;
 
     // The tiles of a tab in layout order (tests, screenshots).
     QList<QAbstractButton *> tiles(QChar prefix) const;
@@ -72,6 +77,10 @@ public:
 Q_SIGNALS:
     void statusMessage(const QString &text, int timeoutMs);
 
+protected:
+    // Tiles are drag sources: a drag started on one carries its icon to a tulip.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QToolButton *makeTile(QChar prefix, const QPixmap &picture, int width, const QString &tooltip);
     void message(const QString &title, const QString &text, bool warning = false);
@@ -80,6 +89,7 @@ private:
     IconLibrary m_library;
     Dialogs *m_dialogs = nullptr;
     QPointer<QWidget> m_dialogParent;
+    QPoint m_pressAt; // where the left button went down on a tile
 };
 
 } // namespace vexa

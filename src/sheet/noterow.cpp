@@ -1,5 +1,6 @@
 #include "sheet/noterow.h"
 
+#include "common/catalogue.h"
 #include "common/sheetformat.h"
 #include "sheet/vectorcanvas.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -178,7 +180,8 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     QTextOption option = desc_edit->document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter); // kept by every setPlainText
     desc_edit->document()->setDefaultTextOption(option);
-    const QFont textFont = rowFont(std::max(8, fonts.parz - 2));
+    m_textPt = std::max(CAPTION_MIN_PT, fonts.parz - 2);
+    const QFont textFont = rowFont(m_textPt);
     desc_edit->setFont(textFont);
     desc_edit->document()->setDefaultFont(textFont);
     desc_edit->setFixedHeight(std::max(fonts.text_min_h, 2 * QFontMetrics(textFont).lineSpacing() + 8));
@@ -193,6 +196,12 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     cap_small = new QLabel(QStringLiteral("60") + QChar(0x00BA), colC);
     cap_small->setFont(rowFont(std::max(9, fonts.cap_btm - 3)));
     bottomC->addWidget(cap_small);
+    bottomC->addStretch(1);
+    caption_counter = new QLabel(colC);
+    caption_counter->setObjectName(QStringLiteral("caption-counter"));
+    caption_counter->setFont(rowFont(std::max(9, fonts.coord_btm - 4)));
+    caption_counter->hide();
+    bottomC->addWidget(caption_counter);
     bottomC->addStretch(1);
     coord_lbl = new QLabel(coordinates_placeholder(), colC);
     coord_lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -213,6 +222,8 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
     set_short(false);
     desc_edit->clearFocus();
     desc_edit->setReadOnly(true);
+    m_typingTarget = false;
+    show_caption_counter(false);
     const QString shown = one_line_text(caption, m_textMaxLen, true);
     if (desc_edit->toPlainText() != shown) {
         const QSignalBlocker quiet(desc_edit);
@@ -222,8 +233,50 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
         desc_edit->document()->clearUndoRedoStacks();
         desc_edit->moveCursor(QTextCursor::Start);
     }
+    fitCaption();
     canvasB->clearFocus();
     canvasB->reset();
+}
+
+double NoteRow::caption_width()
+{
+    // Column C at its least width, less its margins and the editor's document margins.
+    return 260 - 10 - 10 - 2 * 4;
+}
+
+int NoteRow::caption_lines(const QString &text, int pointSize, double width)
+{
+    if (text.isEmpty()) return 1;
+    QTextLayout layout(text, rowFont(pointSize));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int NoteRow::caption_point_size(const QString &text, int nominal, double width)
+{
+    // Most captions fit one line at the nominal size; only long ones are laid out.
+    if (QFontMetricsF(rowFont(nominal)).horizontalAdvance(text) <= width) return nominal;
+    for (int size = nominal; size > CAPTION_MIN_PT; --size)
+        if (caption_lines(text, size, width) <= 2) return size;
+    return CAPTION_MIN_PT;
+}
+
+void NoteRow::fitCaption()
+{
+    const int size = caption_point_size(desc_edit->toPlainText(), m_textPt, caption_width());
+    if (desc_edit->font().pointSize() == size) return;
+    const QFont f = rowFont(size);
+    desc_edit->setFont(f);
+    desc_edit->document()->setDefaultFont(f);
 }
 
 void NoteRow::set_selected(bool on)
@@ -275,13 +328,71 @@ void NoteRow::set_cap_header(const QString &text)
     cap_hdr->setText(text);
 }
 
+int NoteRow::caption_length() const
+{
+    return int(desc_edit->toPlainText().toUcs4().size());
+}
+
+void NoteRow::show_caption_counter(bool on)
+{
+    if (on)
+        caption_counter->setText(t(QStringLiteral("caption.counter"),
+                                   {{QStringLiteral("n"), caption_length()}, {QStringLiteral("max"), m_textMaxLen}}));
+    caption_counter->setVisible(on);
+}
+
+namespace {
+
+// A key that writes a character, not a shortcut.
+bool printable(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = key->text();
+    return mods == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
 bool NoteRow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == colA && event->type() == QEvent::MouseButtonPress && m_onClick) m_onClick(m_num);
+    if (watched == colA && event->type() == QEvent::MouseButtonPress) {
+        // The number column gives the one-key commands back from a caption clicked before.
+        if (desc_edit->hasFocus() && desc_edit->isReadOnly()) desc_edit->clearFocus();
+        if (m_onClick) m_onClick(m_num);
+    }
     if (desc_edit && (watched == desc_edit->viewport() || watched == desc_edit)) {
         if (event->type() == QEvent::MouseButtonDblClick && desc_edit->isReadOnly()) {
             Q_EMIT caption_double_clicked(m_num);
             return true;
+        }
+        // A single click makes the caption the typing target, until the focus leaves it.
+        if (event->type() == QEvent::MouseButtonPress && desc_edit->isReadOnly()) {
+            desc_edit->setFocus(Qt::MouseFocusReason);
+            m_typingTarget = true;
+        }
+        if (event->type() == QEvent::FocusOut && watched == desc_edit) m_typingTarget = false;
+        const bool targeted = m_typingTarget && desc_edit->isReadOnly();
+        if (event->type() == QEvent::ShortcutOverride && targeted &&
+            printable(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (desc_edit->isReadOnly()) {
+                if (targeted && printable(key)) {
+                    m_typingTarget = false;
+                    Q_EMIT caption_typed(m_num, key->text());
+                    return true;
+                }
+            } else {
+                const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                     key->key() == Qt::Key_Escape) && mods == Qt::NoModifier) {
+                    Q_EMIT caption_finished(m_num);
+                    return true;
+                }
+            }
         }
         // While a caption is written every plain key is text: none runs a one-key command.
         if (event->type() == QEvent::ShortcutOverride && !desc_edit->isReadOnly()) {
@@ -300,7 +411,15 @@ void NoteRow::limitText()
 {
     const QString current = desc_edit->toPlainText();
     const QString limited = one_line_text(current, m_textMaxLen, true);
-    if (limited == current) return;
+    // A key or a paste the limit stopped, while the user writes: say so.
+    if (!desc_edit->isReadOnly() && m_textMaxLen >= 0 &&
+        one_line_text(current, -1, false).toUcs4().size() > m_textMaxLen)
+        Q_EMIT caption_full(m_num);
+    if (limited == current) {
+        fitCaption();
+        if (!desc_edit->isReadOnly()) show_caption_counter(true);
+        return;
+    }
     const int pos = desc_edit->textCursor().position();
     {
         const QSignalBlocker quiet(desc_edit);
@@ -309,6 +428,8 @@ void NoteRow::limitText()
     QTextCursor cursor = desc_edit->textCursor();
     cursor.setPosition(pos <= limited.size() ? pos : int(limited.size()));
     desc_edit->setTextCursor(cursor);
+    fitCaption();
+    if (!desc_edit->isReadOnly()) show_caption_counter(true);
 }
 
 } // namespace vexa

@@ -60,6 +60,16 @@ public:
     bool is_recent() const { return m_recent; }
     bool is_short() const { return m_short; }
 
+    // Least point size of the caption: below it the caption takes a third line instead.
+    static constexpr int CAPTION_MIN_PT = 8;
+    // The caption's point size for `text`: the largest from `nominal` down to CAPTION_MIN_PT at
+    // which it wraps to at most two lines of `width` px; else CAPTION_MIN_PT.
+    static int caption_point_size(const QString &text, int nominal, double width);
+    // Lines `text` takes at `pointSize`, wrapped to `width` px as the caption editor wraps it.
+    static int caption_lines(const QString &text, int pointSize, double width);
+    // Text width of the narrowest caption editor, which every caption is fitted to.
+    static double caption_width();
+
     int num() const { return m_num; }
     int text_max_len() const { return m_textMaxLen; }
 
@@ -76,10 +86,22 @@ public:
     QTextEdit *desc_edit = nullptr;
     QLabel *cap_small = nullptr;
     QLabel *coord_lbl = nullptr;
+    QLabel *caption_counter = nullptr; // "12/50" while the caption is written
+
+    // Shows the characters written out of text_max_len while the caption is written.
+    void show_caption_counter(bool on);
+    // Code points of the caption, as the limit counts them.
+    int caption_length() const;
 
 Q_SIGNALS:
     // The caption was double-clicked: the user wants to write it.
     void caption_double_clicked(int num);
+    // A printable key reached the caption after a single click on it: writing starts with it.
+    void caption_typed(int num, const QString &text);
+    // Return or Esc while writing: the caption is done, as written.
+    void caption_finished(int num);
+    // A key or a paste was cut because the caption holds text_max_len characters.
+    void caption_full(int num);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,6 +111,8 @@ protected:
 private:
     // Line breaks to spaces, capitals, at most text_max_len characters; no change notice.
     void limitText();
+    // Shrinks the caption's type until the whole caption shows; never cuts it.
+    void fitCaption();
 
     int m_num;
     int m_textMaxLen;
@@ -96,10 +120,12 @@ private:
     int m_parzPt = 0;
     int m_capPt = 0; // nominal header CAP size and the slot it must fit
     int m_capH = 0;
+    int m_textPt = 0; // nominal caption size
     ClickHandler m_onClick;
     bool m_selected = false;
     bool m_recent = false;
     bool m_short = false;
+    bool m_typingTarget = false; // clicked once: the next printable key starts the caption
 };
 
 } // namespace vexa

@@ -1,5 +1,6 @@
 #include "sheet/sheet.h"
 
+#include "common/catalogue.h"
 #include "common/sheetformat.h"
 #include "sheet/importedpicture.h"
 #include "sheet/vectorcanvas.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -124,6 +126,18 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
     QTextEdit *editor = r->desc_edit;
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
     connect(r, &NoteRow::caption_double_clicked, this, [this, r] { _start_edit_text(r->num()); });
+    // Typing after a single click adds to the caption: a stray key must not wipe it.
+    connect(r, &NoteRow::caption_typed, this, [this, r](int, const QString &text) {
+        _start_edit_text(r->num());
+        r->desc_edit->moveCursor(QTextCursor::End);
+        r->desc_edit->insertPlainText(text);
+    });
+    connect(r, &NoteRow::caption_finished, this, [r] { r->canvasB->setFocus(Qt::OtherFocusReason); });
+    connect(r, &NoteRow::caption_full, this, [this, r] {
+        Q_EMIT statusMessage(t(QStringLiteral("status.caption_full"),
+                               {{QStringLiteral("max"), r->text_max_len()}}),
+                             2000);
+    });
     VectorCanvas *c = r->canvasB;
     connect(c, &VectorCanvas::on_clicked, this, [this, r] { on_click_vector_out(r->num()); });
     connect(c, &VectorCanvas::on_bivio_clicked, this, [this, r] { on_click_bivio(r->num()); });
@@ -132,6 +146,16 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
             [this, r](const Junction &j) { on_bivio_changed(r->num(), j); });
     connect(c, &VectorCanvas::on_icon_changed, this,
             [this, r](const QList<IconRecord> &icons) { _save_icons_for_note(r->num(), icons); });
+    connect(c, &VectorCanvas::on_arrows_changed, this,
+            [this, r](std::optional<double> in, std::optional<double> out) {
+                on_arrows_changed(r->num(), in, out);
+            });
+    connect(c, &VectorCanvas::on_reset_arrows_requested, this, [this, r] { reset_arrows(r->num()); });
+    connect(c, &VectorCanvas::on_delete_requested, this, [this] { delete_selected(); });
+    connect(c, &VectorCanvas::on_icon_dropped, this,
+            [this, r](const QString &file, const QString &label, const QPointF &frame) {
+                _place_icon_at(r->num(), file, label, frame);
+            });
     return r;
 }
 
@@ -144,6 +168,7 @@ void Sheet::setCanvasBearings(VectorCanvas *canvas, int idx) const
         // A neighbour without position: nothing to draw.
     }
     const TrackPoint &p = m_track.at(idx);
+    canvas->set_arrows(p.noteView().freccia_in, p.noteView().freccia_out);
     canvas->set_bearings(b.first, b.second, road_style_for(p.road_type_in, m_penStyle),
                          road_style_for(p.road_type_out, m_penStyle));
 }

@@ -101,6 +101,12 @@ public:
     // Icons from the tabs: a new record for image `file` on the note to act on (the current
     // note, else the recent one); `label` names it in the status line.
     void _place_icon(const QString &file, const QString &label);
+    // A tile dropped on note `num`'s tulip: the icon centred on `frame` (canvas frame).
+    void _place_icon_at(int num, const QString &file, const QString &label, const QPointF &frame);
+    // The arrows of note `num` turned by hand (canvas-frame angles; absent follows the track).
+    void on_arrows_changed(int num, std::optional<double> arrow_in, std::optional<double> arrow_out);
+    // Back to the track's bearings: note `num`, else the note to act on.
+    void reset_arrows(std::optional<int> num = std::nullopt);
     // Placed icons whose image was renamed follow it; returns the records changed.
     int follow_renamed_icon(const QString &oldFile, const QString &newFile);
 

@@ -227,9 +227,11 @@ void Sheet::add_junction()
         return;
     }
 
-    // 45° clockwise past the turn of the two bearings, at 0.9 of the vector length.
+    // 45° clockwise past the OUT arrow as drawn, at 0.9 of the vector length.
     const double len = TulipPainter::vector_length(std::max(1, c->width()), std::max(1, c->height()));
-    const double d = normalised(*b.second - *b.first + 45.0) * M_PI / 180.0;
+    const std::optional<double> turned = m_track[*idx].noteView().freccia_out;
+    const double drawnOut = turned && std::isfinite(*turned) ? *turned : *b.second - *b.first;
+    const double d = normalised(drawnOut + 45.0) * M_PI / 180.0;
     Junction j;
     j.pivot = QPointF(0.0, 0.0);
     j.punta = 0.9 * len * QPointF(std::sin(d), -std::cos(d));
@@ -256,6 +258,7 @@ void Sheet::add_junction()
     c->set_bivio_selected(true);
     _selected_vector_num.reset();
     c->set_selected(false);
+    c->setFocus(Qt::OtherFocusReason); // Del and the keys now act on the new branch
     Q_EMIT modified();
     Q_EMIT actionStatus(QStringLiteral("Bivio aggiunto"));
 }

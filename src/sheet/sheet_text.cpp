@@ -1,5 +1,5 @@
 // Sheet: writing a note's caption. Captions are one line of capitals, at most text_max_len
-// characters and never more than the editor's two visible lines.
+// characters; the row shrinks their type so that every character shows.
 #include "sheet/sheet.h"
 
 #include "common/sheetformat.h"
@@ -19,24 +19,6 @@ void setTextQuietly(QTextEdit *editor, const QString &text)
     editor->setPlainText(text);
 }
 
-// Height the caption takes when laid out at the width the user sees.
-double laidOutHeight(QTextEdit *editor)
-{
-    QTextDocument *doc = editor->document();
-    doc->setTextWidth(editor->viewport()->width());
-    return doc->size().height();
-}
-
-QString dropLastCharacter(QString text)
-{
-    int n = 1;
-    if (text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() &&
-        text.at(text.size() - 2).isHighSurrogate())
-        n = 2;
-    text.chop(n);
-    return text;
-}
-
 } // namespace
 
 void Sheet::_start_edit_text(int num)
@@ -47,6 +29,7 @@ void Sheet::_start_edit_text(int num)
     editor->setReadOnly(false);
     editor->setFocus(Qt::OtherFocusReason);
     editor->selectAll();
+    r->show_caption_counter(true);
 
     auto watcher = std::make_shared<QMetaObject::Connection>();
     QPointer<QTextEdit> watched(editor);
@@ -66,12 +49,7 @@ void Sheet::_fit_two_lines(QTextEdit *editor)
     const QString current = editor->toPlainText();
     QString text = one_line_text(current, m_fonts.text_max_len, false);
     if (text != current) setTextQuietly(editor, text);
-    // Only a shown editor has the width the two lines are measured at.
-    const int room = editor->viewport()->height();
-    while (editor->isVisible() && !text.isEmpty() && laidOutHeight(editor) > room) {
-        text = dropLastCharacter(text);
-        setTextQuietly(editor, text);
-    }
+    // The row shrinks the type to show the whole caption; nothing is cut here.
     editor->moveCursor(QTextCursor::End);
 }
 
@@ -86,6 +64,7 @@ void Sheet::_commit_note_text(int num)
     if (const std::optional<int> idx = track_index(num); idx && *idx < m_track.size())
         m_track[*idx].note().testo = text;
     editor->setReadOnly(true);
+    r->show_caption_counter(false);
     editor->clearFocus();
     Q_EMIT modified();
 }

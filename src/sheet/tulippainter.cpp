@@ -2,6 +2,7 @@
 
 #include "sheet/iconimagecache.h"
 #include "common/sheetformat.h"
+#include "track/trackmath.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,13 +75,25 @@ double TulipPainter::vector_length(double w, double h)
 
 double TulipPainter::turn_angle(double b_in, double b_out)
 {
-    if (std::abs(b_in - 180.0) <= 1e-6 && std::abs(b_out) <= 1e-6) return 0.0;
-    double d = b_out - b_in;
-    while (d > 180.0)
-        d -= 360.0;
-    while (d <= -180.0)
-        d += 360.0;
-    return d;
+    return tulip_turn_deg(b_in, b_out);
+}
+
+double TulipPainter::in_angle(const TulipState &s)
+{
+    return s.arrow_in && std::isfinite(*s.arrow_in) ? *s.arrow_in : 180.0;
+}
+
+std::optional<double> TulipPainter::out_angle(const TulipState &s)
+{
+    if (!s.b_in || !s.b_out) return std::nullopt;
+    if (s.arrow_out && std::isfinite(*s.arrow_out)) return *s.arrow_out;
+    return turn_angle(*s.b_in, *s.b_out);
+}
+
+QPointF TulipPainter::along(double deg, double len)
+{
+    const double r = deg * kPi / 180.0;
+    return len * QPointF(std::sin(r), -std::cos(r));
 }
 
 double TulipPainter::move_handle_offset(double len)
@@ -127,14 +140,13 @@ void TulipPainter::paint(QPainter &p, const QSizeF &size, const TulipState &s, T
     const double len = vector_length(w, h);
     p.translate(w / 2.0, h / 2.0);
 
-    drawRoad(p, {0, 0}, {0, len}, s.style_in);
+    drawRoad(p, {0, 0}, along(in_angle(s), len), s.style_in);
 
     bool outDrawn = false;
     QPointF tip;
     QPointF u;
-    if (s.b_in && s.b_out) {
-        const double d = turn_angle(*s.b_in, *s.b_out) * kPi / 180.0;
-        u = QPointF(std::sin(d), -std::cos(d));
+    if (const std::optional<double> outDeg = out_angle(s)) {
+        u = along(*outDeg, 1.0);
         tip = len * u;
         drawRoad(p, {0, 0}, tip, s.style_out);
 
@@ -214,7 +226,11 @@ void TulipPainter::paintIcons(QPainter &p, double w, double h, const TulipState 
         if (icon.file.isEmpty()) continue;
         const QImage natural = m_cache.image(icon.file);
         if (natural.isNull()) continue;
-        const int side = icon_side(icon.file, natural.size(), w, h);
+        const int stored = icon.size > 0 ? std::clamp(icon.size, ICON_SIZE_MIN, ICON_SIZE_MAX)
+                                         : ICON_SIZE_DEFAULT;
+        const int side = std::max(
+            1, int(round_half_even(icon_side(icon.file, natural.size(), w, h) * stored /
+                                   double(ICON_SIZE_DEFAULT))));
         const double m = std::min(natural.width(), natural.height());
         const QSize shown(int(round_half_even(natural.width() * side / m)),
                           int(round_half_even(natural.height() * side / m)));
@@ -225,6 +241,7 @@ void TulipPainter::paintIcons(QPainter &p, double w, double h, const TulipState 
         const QRectF box(0, 0, shown.width(), shown.height());
         const bool selected = s.icon_selected_idx && *s.icon_selected_idx == i;
         const QPointF handle = icon.flipX ? box.topLeft() : box.topRight();
+        const QPointF sizeHandle = icon.flipX ? box.bottomLeft() : box.bottomRight();
 
         p.save();
         p.translate(pos);
@@ -245,6 +262,9 @@ void TulipPainter::paintIcons(QPainter &p, double w, double h, const TulipState 
             p.setPen(QPen(darkRed, 2));
             p.setBrush(darkRed);
             p.drawEllipse(handle, 5.0, 5.0);
+            p.setPen(QPen(QColor(0x21, 0x21, 0x21), 1));
+            p.setBrush(QColor(0xFF, 0x98, 0x00));
+            p.drawRect(QRectF(sizeHandle - QPointF(4, 4), QSizeF(8, 8)));
         }
         p.restore();
 
@@ -255,13 +275,17 @@ void TulipPainter::paintIcons(QPainter &p, double w, double h, const TulipState 
             while (hits->icon_rects.size() < i) {
                 hits->icon_rects.append(QRect());
                 hits->icon_handles.append(QRect());
+                hits->icon_size_handles.append(QRect());
             }
             hits->icon_rects.append(toWidget.mapRect(box).toRect());
             if (selected) {
                 const QPointF c = toWidget.map(handle);
                 hits->icon_handles.append(QRect(qRound(c.x() - 5), qRound(c.y() - 5), 10, 10));
+                const QPointF z = toWidget.map(sizeHandle);
+                hits->icon_size_handles.append(QRect(qRound(z.x() - 6), qRound(z.y() - 6), 12, 12));
             } else {
                 hits->icon_handles.append(QRect());
+                hits->icon_size_handles.append(QRect());
             }
         }
     }

@@ -25,6 +25,10 @@ struct TulipState
     RoadStyle style_in;          // default colour #dcdcdc, 2 px
     RoadStyle style_out;
     bool is_selected = false; // the sheet's selected OUT vector
+    // Arrows turned by hand (canvas-frame angles of the IN tail and the OUT tip); absent:
+    // the IN road comes from straight below and the OUT follows the turn of the bearings.
+    std::optional<double> arrow_in;
+    std::optional<double> arrow_out;
 
     std::optional<QList<Junction>> bivi_lista; // all junctions of the note
     std::optional<Junction> bivio;             // the current junction (drags act on it)
@@ -44,12 +48,19 @@ struct TulipHits
 {
     QList<QRect> icon_rects;
     QList<QRect> icon_handles;
+    QList<QRect> icon_size_handles; // the corner that resizes, selected icon only
     void clear()
     {
         icon_rects.clear();
         icon_handles.clear();
+        icon_size_handles.clear();
     }
 };
+
+// Icon record sizes: 28 is the size every icon had before they could be resized.
+constexpr int ICON_SIZE_DEFAULT = 28;
+constexpr int ICON_SIZE_MIN = ICON_SIZE_DEFAULT / 2;
+constexpr int ICON_SIZE_MAX = ICON_SIZE_DEFAULT * 3;
 
 // Paints a tulip diagram onto any painter (the canvas on screen, the row pictures on paper).
 // Later items cover earlier ones: IN vector, OUT vector and arrowhead, junction branches, OUT
@@ -66,6 +77,12 @@ public:
     static double vector_length(double w, double h);
     // Turn from b_in to b_out in (-180, 180]; the end-point pair (180, 0) goes straight on (0).
     static double turn_angle(double b_in, double b_out);
+    // Canvas-frame angles the arrows are drawn at: the IN tail and the OUT tip (absent when
+    // the OUT is not drawn).
+    static double in_angle(const TulipState &s);
+    static std::optional<double> out_angle(const TulipState &s);
+    // End of a vector of length `len` drawn at canvas angle `deg`, from the centre.
+    static QPointF along(double deg, double len);
     // Distance back from the tip of a branch of length `len` to its move handle.
     static double move_handle_offset(double len);
     // Road type deciding a branch's white centre line: `rt`, else by width.

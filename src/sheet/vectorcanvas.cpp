@@ -2,11 +2,21 @@
 
 #include "sheet/iconimagecache.h"
 
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMap>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
+#include "common/catalogue.h"
+#include "sheet/iconmime.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace vexa {
@@ -19,6 +29,7 @@ VectorCanvas::VectorCanvas(QWidget *parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setAcceptDrops(true);
 }
 
 void VectorCanvas::set_bearings(std::optional<double> b_in, std::optional<double> b_out,
@@ -29,6 +40,13 @@ void VectorCanvas::set_bearings(std::optional<double> b_in, std::optional<double
     m_state.b_out = b_out;
     if (style_in) m_state.style_in = *style_in;
     if (style_out) m_state.style_out = *style_out;
+    update();
+}
+
+void VectorCanvas::set_arrows(std::optional<double> arrow_in, std::optional<double> arrow_out)
+{
+    m_state.arrow_in = arrow_in;
+    m_state.arrow_out = arrow_out;
     update();
 }
 
@@ -97,6 +115,7 @@ void VectorCanvas::reset()
     _drag_mode = Drag::None;
     _icon_dragging = false;
     _icon_rotating = false;
+    _icon_resizing = false;
     setMouseTracking(false);
     update();
 }
@@ -173,6 +192,18 @@ bool VectorCanvas::pressIcon(const QPointF &p)
     if (m_hits.icon_rects.isEmpty()) return false;
     const QPoint px = p.toPoint();
     const std::optional<int> sel = m_state.icon_selected_idx;
+    if (sel && *sel >= 0 && *sel < m_state.icons.size() && *sel < m_hits.icon_size_handles.size() &&
+        m_hits.icon_size_handles[*sel].contains(px)) {
+        ensureIconPos(*sel);
+        const IconRecord &icon = m_state.icons[*sel];
+        const QPointF anchor = *icon.pos + centre();
+        _icon_resize_start_dist = std::max(4.0, std::hypot(p.x() - anchor.x(), p.y() - anchor.y()));
+        _icon_resize_start_size = icon.size > 0 ? icon.size : ICON_SIZE_DEFAULT;
+        _icon_resizing = true;
+        setMouseTracking(true);
+        update();
+        return true;
+    }
     if (sel && *sel >= 0 && *sel < m_state.icons.size() && *sel < m_hits.icon_handles.size() &&
         m_hits.icon_handles[*sel].contains(px)) {
         ensureIconPos(*sel);
@@ -227,6 +258,51 @@ bool VectorCanvas::pressJunction(const QPointF &frame)
         return true;
     }
     return false;
+}
+
+namespace {
+
+// Canvas-frame angle of a point, degrees clockwise from straight up; Shift snaps to 5°.
+double angleOf(const QPointF &frame, Qt::KeyboardModifiers mods)
+{
+    double deg = std::atan2(frame.x(), -frame.y()) * kRadToDeg;
+    if (mods & Qt::ShiftModifier) deg = 5.0 * std::round(deg / 5.0);
+    deg = std::fmod(deg, 360.0);
+    return deg < 0.0 ? deg + 360.0 : deg;
+}
+
+} // namespace
+
+bool VectorCanvas::pressArrow(const QPointF &frame)
+{
+    const std::optional<double> out = TulipPainter::out_angle(m_state);
+    if (!out) return false;
+    const double len = TulipPainter::vector_length(width(), height());
+    // The OUT tip first: at a straight note both ends are apart anyway.
+    Drag mode = Drag::None;
+    if (squared(frame, TulipPainter::along(*out, len)) <= 144.0)
+        mode = Drag::ArrowOut;
+    else if (squared(frame, TulipPainter::along(TulipPainter::in_angle(m_state), len)) <= 144.0)
+        mode = Drag::ArrowIn;
+    if (mode == Drag::None) return false;
+    _drag_mode = mode;
+    _arrow_start_in = m_state.arrow_in;
+    _arrow_start_out = m_state.arrow_out;
+    setMouseTracking(true);
+    return true;
+}
+
+bool VectorCanvas::resizeSelectedIcon(int size)
+{
+    const std::optional<int> sel = m_state.icon_selected_idx;
+    if (!sel || *sel < 0 || *sel >= m_state.icons.size()) return false;
+    IconRecord &icon = m_state.icons[*sel];
+    const int clamped = std::clamp(size, ICON_SIZE_MIN, ICON_SIZE_MAX);
+    if (clamped == icon.size) return false;
+    ensureIconPos(*sel);
+    icon.size = clamped;
+    update();
+    return true;
 }
 
 void VectorCanvas::pickBranch(const QPointF &frame)
@@ -284,7 +360,8 @@ void VectorCanvas::mousePressEvent(QMouseEvent *event)
     event->accept();
     const QPointF p = event->position();
     const QPointF frame = p - centre();
-    if (pressIcon(p) || pressJunction(frame)) return;
+    if (event->button() != Qt::LeftButton) return;
+    if (pressIcon(p) || pressJunction(frame) || pressArrow(frame)) return;
     if (frame.x() * frame.x() + frame.y() * frame.y() <= 144.0) {
         m_state.bivio_selected = false;
         m_state.icon_selected_idx.reset();
@@ -308,7 +385,18 @@ void VectorCanvas::mouseMoveEvent(QMouseEvent *event)
     const QPointF frame = p - centre();
     const std::optional<int> sel = m_state.icon_selected_idx;
     const bool iconOk = sel && *sel >= 0 && *sel < m_state.icons.size();
-    if (_icon_rotating && iconOk) {
+    if (_icon_resizing && iconOk) {
+        const IconRecord &icon = m_state.icons[*sel];
+        const QPointF anchor = *icon.pos + centre();
+        const double dist = std::hypot(p.x() - anchor.x(), p.y() - anchor.y());
+        resizeSelectedIcon(int(std::lround(_icon_resize_start_size * dist / _icon_resize_start_dist)));
+    } else if (_drag_mode == Drag::ArrowOut || _drag_mode == Drag::ArrowIn) {
+        if (frame.x() * frame.x() + frame.y() * frame.y() >= 16.0) {
+            (_drag_mode == Drag::ArrowOut ? m_state.arrow_out : m_state.arrow_in) =
+                angleOf(frame, event->modifiers());
+            update();
+        }
+    } else if (_icon_rotating && iconOk) {
         const double now =
             std::atan2(p.y() - _icon_rot_pivot_w.y(), p.x() - _icon_rot_pivot_w.x()) * kRadToDeg;
         m_state.icons[*sel].angle = _icon_rot_start_icon_angle + (now - _icon_rot_start_mouse_angle);
@@ -336,7 +424,16 @@ void VectorCanvas::mouseMoveEvent(QMouseEvent *event)
 void VectorCanvas::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (_icon_rotating) {
+    if (_drag_mode == Drag::ArrowOut || _drag_mode == Drag::ArrowIn) {
+        _drag_mode = Drag::None;
+        setMouseTracking(false);
+        if (m_state.arrow_in != _arrow_start_in || m_state.arrow_out != _arrow_start_out)
+            Q_EMIT on_arrows_changed(m_state.arrow_in, m_state.arrow_out);
+    } else if (_icon_resizing) {
+        _icon_resizing = false;
+        setMouseTracking(false);
+        Q_EMIT on_icon_changed(m_state.icons);
+    } else if (_icon_rotating) {
         _icon_rotating = false;
         setMouseTracking(false);
         Q_EMIT on_icon_changed(m_state.icons);
@@ -353,17 +450,101 @@ void VectorCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 void VectorCanvas::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_H) {
-        QWidget::keyPressEvent(event);
+    const std::optional<int> sel = m_state.icon_selected_idx;
+    const bool iconOk = sel && *sel >= 0 && *sel < m_state.icons.size();
+    const int key = event->key();
+    if (key == Qt::Key_H) {
+        event->accept();
+        if (iconOk) {
+            m_state.icons[*sel].flipX = !m_state.icons[*sel].flipX;
+            update();
+            Q_EMIT on_icon_changed(m_state.icons);
+        }
+        return;
+    }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && (iconOk || m_state.bivio_selected)) {
+        event->accept();
+        Q_EMIT on_delete_requested();
+        return;
+    }
+    static const QMap<int, QPointF> steps{{Qt::Key_Left, {-1, 0}},
+                                          {Qt::Key_Right, {1, 0}},
+                                          {Qt::Key_Up, {0, -1}},
+                                          {Qt::Key_Down, {0, 1}}};
+    if (iconOk && steps.contains(key)) {
+        event->accept();
+        ensureIconPos(*sel);
+        const double by = event->modifiers() & Qt::ShiftModifier ? 10.0 : 1.0;
+        m_state.icons[*sel].pos = *m_state.icons[*sel].pos + by * steps.value(key);
+        update();
+        Q_EMIT on_icon_changed(m_state.icons);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool VectorCanvas::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const std::optional<int> sel = m_state.icon_selected_idx;
+        const bool iconOk = sel && *sel >= 0 && *sel < m_state.icons.size();
+        const bool del = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+        const bool arrow =
+            key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+        if ((del && (iconOk || m_state.bivio_selected)) || (arrow && iconOk)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void VectorCanvas::wheelEvent(QWheelEvent *event)
+{
+    const std::optional<int> sel = m_state.icon_selected_idx;
+    const QPoint px = event->position().toPoint();
+    const bool over = sel && *sel >= 0 && *sel < m_state.icons.size() &&
+                      *sel < m_hits.icon_rects.size() && m_hits.icon_rects[*sel].contains(px);
+    const int notches = event->angleDelta().y() / 120;
+    if (!over || notches == 0) {
+        event->ignore(); // the sheet scrolls
         return;
     }
     event->accept();
-    const std::optional<int> sel = m_state.icon_selected_idx;
-    if (sel && *sel >= 0 && *sel < m_state.icons.size()) {
-        m_state.icons[*sel].flipX = !m_state.icons[*sel].flipX;
-        update();
-        Q_EMIT on_icon_changed(m_state.icons);
-    }
+    const int size = m_state.icons[*sel].size > 0 ? m_state.icons[*sel].size : ICON_SIZE_DEFAULT;
+    if (resizeSelectedIcon(size + 2 * notches)) Q_EMIT on_icon_changed(m_state.icons);
+}
+
+void VectorCanvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    // Popped up, not run: nothing waits on the menu.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tulip-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *reset = menu->addAction(t(QStringLiteral("tulip.reset_arrows")));
+    reset->setEnabled(m_state.arrow_in || m_state.arrow_out);
+    connect(reset, &QAction::triggered, this, &VectorCanvas::on_reset_arrows_requested);
+    menu->popup(event->globalPos());
+}
+
+void VectorCanvas::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(ICON_TILE_MIME)) event->acceptProposedAction();
+}
+
+void VectorCanvas::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasFormat(ICON_TILE_MIME)) event->acceptProposedAction();
+}
+
+void VectorCanvas::dropEvent(QDropEvent *event)
+{
+    const std::optional<IconTile> tile = read_icon_tile(event->mimeData());
+    if (!tile) return;
+    event->acceptProposedAction();
+    Q_EMIT on_icon_dropped(tile->file, tile->label, event->position() - centre());
 }
 
 } // namespace vexa

@@ -22,6 +22,8 @@ public:
     void set_bearings(std::optional<double> b_in, std::optional<double> b_out,
                       const std::optional<RoadStyle> &style_in = std::nullopt,
                       const std::optional<RoadStyle> &style_out = std::nullopt);
+    // Arrows turned by hand (canvas-frame angles); absent ones follow the bearings.
+    void set_arrows(std::optional<double> arrow_in, std::optional<double> arrow_out);
     void set_selected(bool selected);
     void set_bivio_selected(bool selected);
     // All junctions of the note (a single record is a one-element list, absent clears);
@@ -59,6 +61,14 @@ Q_SIGNALS:
     void on_bivio_changed(const vexa::Junction &junction);
     void on_icon_changed(const QList<vexa::IconRecord> &icons);
     void on_icon_clicked();
+    // A drag turned the IN road or the OUT arrow (canvas-frame angles; absent follows the track).
+    void on_arrows_changed(std::optional<double> arrow_in, std::optional<double> arrow_out);
+    // Del with an icon or a junction branch selected here.
+    void on_delete_requested();
+    // An icon tile was dropped at `frame` (canvas frame).
+    void on_icon_dropped(const QString &file, const QString &label, const QPointF &frame);
+    // "Reset arrows to the track" from the context menu.
+    void on_reset_arrows_requested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,8 +76,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    // H mirrors the selected icon.
+    // H mirrors the selected icon, arrows nudge it, Del removes it (or asks the sheet to
+    // remove the selected junction).
     void keyPressEvent(QKeyEvent *event) override;
+    // Keeps Del and the arrow keys from the window's one-key commands while an icon or a
+    // junction is selected here.
+    bool event(QEvent *event) override;
+    // The wheel over the selected icon resizes it.
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Icon tiles dragged from the tabs.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QPointF centre() const { return {width() / 2.0, height() / 2.0}; }
@@ -77,6 +98,9 @@ private:
     void ensureIconPos(int idx);
     bool pressIcon(const QPointF &p);
     bool pressJunction(const QPointF &frame);
+    bool pressArrow(const QPointF &frame);
+    // Resizes the selected icon to `size` (clamped); true when it changed.
+    bool resizeSelectedIcon(int size);
     void pickBranch(const QPointF &frame);
 
     TulipState m_state;
@@ -88,7 +112,9 @@ private:
     {
         None,
         Rotate,
-        Translate
+        Translate,
+        ArrowIn,
+        ArrowOut
     };
     Drag _drag_mode = Drag::None;
     double _bivio_len = 0.0;
@@ -99,6 +125,10 @@ private:
     QPointF _icon_rot_pivot_w;
     double _icon_rot_start_mouse_angle = 0.0;
     double _icon_rot_start_icon_angle = 0.0;
+    bool _icon_resizing = false;
+    double _icon_resize_start_dist = 1.0;
+    int _icon_resize_start_size = ICON_SIZE_DEFAULT;
+    std::optional<double> _arrow_start_in, _arrow_start_out;
 };
 
 } // namespace vexa

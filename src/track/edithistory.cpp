@@ -16,7 +16,7 @@ namespace vexa {
 #if defined(__x86_64__) && defined(__linux__) && defined(__GLIBCXX__)
 static_assert(sizeof(Junction) == 48, "compare the new Junction field in edithistory.cpp");
 static_assert(sizeof(IconRecord) == 112, "compare the new IconRecord field in edithistory.cpp");
-static_assert(sizeof(NoteContent) == 208, "compare the new NoteContent field in edithistory.cpp");
+static_assert(sizeof(NoteContent) == 240, "compare the new NoteContent field in edithistory.cpp");
 static_assert(sizeof(TrackPoint) == 80, "compare the new TrackPoint field in edithistory.cpp");
 #endif
 
@@ -128,7 +128,8 @@ bool same_content(const NoteContent *a, const NoteContent *b)
            x.hide_cap_btm == y.hide_cap_btm && x.bivio_form == y.bivio_form &&
            sameList(x.bivio, y.bivio, sameJunction) && sameIconList(x.icone, y.icone) &&
            sameIconList(x.icons, y.icons) && sameInfo(x.info, y.info) &&
-           x.openrally == y.openrally;
+           x.openrally == y.openrally && sameOptionalReal(x.freccia_in, y.freccia_in) &&
+           sameOptionalReal(x.freccia_out, y.freccia_out);
 }
 
 bool same_record(const TrackPoint &before, const TrackPoint &after, int indiceShift)
@@ -285,6 +286,7 @@ QString note_edit_name(const QList<QPair<TrackPoint, TrackPoint>> &changes)
         Cap,
         Text,
         RoadType,
+        Arrows,
         KindCount
     };
     // In this order a step that changed several things takes its name (a junction placed by the
@@ -293,7 +295,7 @@ QString note_edit_name(const QList<QPair<TrackPoint, TrackPoint>> &changes)
         "undo.junction_add", "undo.junction_delete", "undo.junction_move", "undo.icon_place",
         "undo.icon_delete",  "undo.icon_move",       "undo.icon_turn",     "undo.icon_mirror",
         "undo.icon_edit",    "undo.cap_on",          "undo.cap_off",       "undo.cap",
-        "undo.text",         "undo.road_type"};
+        "undo.text",         "undo.road_type",     "undo.arrows"};
     bool seen[KindCount] = {};
 
     for (const auto &[before, after] : changes) {
@@ -319,6 +321,9 @@ QString note_edit_name(const QList<QPair<TrackPoint, TrackPoint>> &changes)
                     seen[RoadType] = true; // width or road type of a branch
             }
         }
+
+        if (!sameOptionalReal(a.freccia_in, b.freccia_in) || !sameOptionalReal(a.freccia_out, b.freccia_out))
+            seen[Arrows] = true;
 
         const QList<IconRecord> ia = shownIcons(a), ib = shownIcons(b);
         if (ib.size() > ia.size()) {

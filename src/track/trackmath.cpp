@@ -164,7 +164,63 @@ BearingPair bearing_in_out(const Track &track, int idx)
         return {std::nullopt, std::nullopt};
     if (idx == 0 || idx == n - 1)
         return {180.0, 0.0};
-    return {bearing_deg(track[idx - 1], track[idx]), bearing_deg(track[idx], track[idx + 1])};
+    auto located = [](const TrackPoint &p) {
+        return std::isfinite(p.lat_trackpoint) && std::isfinite(p.lon_trackpoint);
+    };
+    auto step = [&](qsizetype a, qsizetype b) {
+        return haversine_m(track[a].lat_trackpoint, track[a].lon_trackpoint, track[b].lat_trackpoint,
+                           track[b].lon_trackpoint);
+    };
+    if (!located(track[idx]))
+        return {std::nullopt, std::nullopt};
+    // Walk out until the along-track distance reaches the window, or the track ends: the
+    // adjacent segments of a dense recording only measure the receiver's jitter.
+    qsizetype j = idx;
+    for (double along = 0.0; j > 0 && along < BEARING_WINDOW_M;) {
+        if (!located(track[j - 1]))
+            return {std::nullopt, std::nullopt};
+        along += step(j - 1, j);
+        --j;
+    }
+    qsizetype k = idx;
+    for (double along = 0.0; k < n - 1 && along < BEARING_WINDOW_M;) {
+        if (!located(track[k + 1]))
+            return {std::nullopt, std::nullopt};
+        along += step(k, k + 1);
+        ++k;
+    }
+    return {bearing_deg(track[j], track[idx]), bearing_deg(track[idx], track[k])};
+}
+
+double tulip_turn_deg(double b_in, double b_out)
+{
+    if (std::abs(b_in - 180.0) <= 1e-6 && std::abs(b_out) <= 1e-6) return 0.0;
+    double d = b_out - b_in;
+    while (d > 180.0)
+        d -= 360.0;
+    while (d <= -180.0)
+        d += 360.0;
+    return d;
+}
+
+BearingPair drawn_bearing_in_out(const Track &track, int idx)
+{
+    const BearingPair fromTrack = bearing_in_out(track, idx);
+    if (!fromTrack.first || !fromTrack.second) return fromTrack;
+    const NoteContent &c = track.at(idx).noteView();
+    const bool turnedIn = c.freccia_in && std::isfinite(*c.freccia_in);
+    const bool turnedOut = c.freccia_out && std::isfinite(*c.freccia_out);
+    if (!turnedIn && !turnedOut) return fromTrack;
+    const double turn = tulip_turn_deg(*fromTrack.first, *fromTrack.second);
+    const double up = *fromTrack.second - turn; // the compass direction of canvas up
+    auto compass = [](double deg) {
+        const double r = std::fmod(deg, 360.0);
+        return r < 0.0 ? r + 360.0 : r;
+    };
+    const double tail = turnedIn ? *c.freccia_in : 180.0;
+    const double tip = turnedOut ? *c.freccia_out : turn;
+    // Arriving along the IN road means travelling from its tail towards the centre.
+    return {compass(up + tail - 180.0), compass(up + tip)};
 }
 
 std::optional<int> find_prev_wp_idx(const Track &track, int idx)

@@ -52,10 +52,23 @@ double bearing_deg(const TrackPoint &a, const TrackPoint &b);
 double bearing_deg(const QVariantMap &a, const QVariantMap &b);
 
 using BearingPair = std::pair<std::optional<double>, std::optional<double>>;
-// (incoming, outgoing) at idx: the two segment directions for an inner point,
-// (180.0, 0.0) at the ends, (null, null) for n < 2 or idx out of range.
-// Throws BearingError when a neighbouring point has no position.
+// Along-track distance over which a note's arriving and leaving directions are measured.
+constexpr double BEARING_WINDOW_M = 20.0;
+// (incoming, outgoing) at idx for an inner point: from the last point at least
+// BEARING_WINDOW_M back along the track (else the first point) to idx, and from idx to the
+// first point at least that far ahead (else the last point). On a track whose neighbours are
+// that far apart these are the two segments meeting at idx.
+// (180.0, 0.0) at the ends; (null, null) for n < 2, idx out of range, or a point without
+// position inside the window.
 BearingPair bearing_in_out(const Track &track, int idx);
+
+// Turn from b_in to b_out in (-180, 180], as the tulip draws it; the end-point pair
+// (180, 0) goes straight on (0).
+double tulip_turn_deg(double b_in, double b_out);
+// The bearings the note's tulip shows: bearing_in_out with the arrows the organiser turned
+// (`freccia_in` / `freccia_out`) put in their place. Canvas up is the track's arriving
+// direction, so a note without turned arrows gives bearing_in_out exactly.
+BearingPair drawn_bearing_in_out(const Track &track, int idx);
 
 // Nearest note strictly before / after idx.
 std::optional<int> find_prev_wp_idx(const Track &track, int idx);

@@ -55,6 +55,10 @@ struct NoteContent
     // Race data of the note, by OpenRally element name (dz, wpm, danger, speed, ...); empty when
     // the note carries none.
     QVariantMap openrally;
+    // Arrows the organiser turned by hand, as angles in the canvas frame: the IN road's tail
+    // (180 is straight down) and the OUT tip. Absent: drawn from the track's bearings.
+    std::optional<double> freccia_in;
+    std::optional<double> freccia_out;
 };
 
 // One entry of `database_traccia`. Positions in decimal degrees (WGS 84); a position that

@@ -263,6 +263,55 @@ private Q_SLOTS:
         }
     }
 
+    // T on a note that carries a drawing asks first; a bare note turns at once.
+    void turningADrawnNoteAsks_data()
+    {
+        QTest::addColumn<QString>("drawing");
+        QTest::addColumn<int>("answer"); // -1: no box expected
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("bare") << QString() << -1 << true;
+        QTest::newRow("blank caption") << QStringLiteral("blank") << -1 << true;
+        for (const char *d : {"caption", "cap", "junction", "icon", "arrow"}) {
+            QTest::addRow("%s, yes", d) << QString::fromLatin1(d) << int(QMessageBox::Yes) << true;
+            QTest::addRow("%s, no", d) << QString::fromLatin1(d) << int(QMessageBox::No) << false;
+        }
+        QTest::newRow("box closed") << QStringLiteral("icon") << int(QMessageBox::NoButton) << false;
+    }
+    void turningADrawnNoteAsks()
+    {
+        QFETCH(QString, drawing);
+        QFETCH(int, answer);
+        QFETCH(bool, turned);
+        Harness h(QStringLiteral("n p n n"));
+        NoteContent &c = h.track[2].note();
+        if (drawing == QLatin1String("blank")) c.testo = QStringLiteral("  ");
+        if (drawing == QLatin1String("caption")) c.testo = QStringLiteral("GUADO");
+        if (drawing == QLatin1String("cap")) c.cap_hdr = 120.0;
+        if (drawing == QLatin1String("junction")) c.bivio = {Junction{}};
+        if (drawing == QLatin1String("icon")) c.icone = QList<IconRecord>{IconRecord{}};
+        if (drawing == QLatin1String("arrow")) c.freccia_out = 300.0;
+        const QStringList before = recordsOf(h.track);
+        if (answer >= 0) h.dialogs.answer(answer);
+        h.select(2);
+        h.run(QStringLiteral("T"));
+        h.settle();
+        QCOMPARE(h.dialogs.shown.size(), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            const ScriptedDialogs::Shown &box = h.dialogs.last();
+            QCOMPARE(box.icon, QMessageBox::Question);
+            QCOMPARE(box.text, t(QStringLiteral("question.wp_to_tp_drawn"), {{QStringLiteral("n"), 2}}));
+            QCOMPARE(Catalogue::instance().t(QStringLiteral("it"), QStringLiteral("question.wp_to_tp_drawn"),
+                                             {{QStringLiteral("n"), 2}}),
+                     QStringLiteral("Trasformare la nota 2 in punto semplice? Il disegno andrà perso."));
+            QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
+        }
+        QCOMPARE(h.track[2].isNote(), !turned);
+        if (!turned) {
+            QCOMPARE(recordsOf(h.track), before);
+            QVERIFY(h.edits.isEmpty());
+        }
+    }
+
     void deleteNeedsThreePointsBeforeReading()
     {
         Harness h(QStringLiteral("n n"));

@@ -205,7 +205,10 @@ private Q_SLOTS:
         QCOMPARE(placed.at(2).angle, 0.0);
         QCOMPARE(placed.at(2).size, 28);
         QVERIFY(!placed.at(2).flipX);
-        QVERIFY(!placed.at(2).pos);
+        // The first keeps the corner it always had; the next ones cascade to free spots.
+        QVERIFY(!placed.at(0).pos);
+        QVERIFY(placed.at(1).pos && placed.at(2).pos);
+        QVERIFY(*placed.at(1).pos != *placed.at(2).pos);
         QCOMPARE(m_w->sheet->canvas(2)->state().icons.size(), 3);
         QVERIFY(icons(1).isEmpty());
 

@@ -124,15 +124,22 @@ bool EditorFixture::waitIdle(int ms)
 
 std::optional<int> EditorFixture::mapSelection()
 {
-    QVariant answer;
-    bool done = false;
-    w->_get_selected_index_from_map([&](const QVariant &v) {
-        answer = v;
-        done = true;
+    // Shared with the callback: an answer that comes after the wait gave up must not write
+    // into a finished call.
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    w->_get_selected_index_from_map([answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 5000) || !answer.isValid() || answer.isNull())
+    if (!QTest::qWaitFor([&] { return answer->done; }, 5000) || !answer->value.isValid() ||
+        answer->value.isNull())
         return std::nullopt;
-    return int(answer.toDouble());
+    return int(answer->value.toDouble());
 }
 
 bool EditorFixture::showPoint(int i, double zoom)

@@ -46,7 +46,8 @@ private Q_SLOTS:
         QCOMPARE(keysOf(bar),
                  QStringList({"porta_sotto_push_button", "delete_push_button", "highway_road_type",
                               "asphalt_road_type", "dirt_track_road_type", "off_road_type",
-                              "bivio_push_button", "cap_push_button", "text_push_button"}));
+                              "bivio_push_button", "cap_push_button", "text_push_button",
+                              "reset_arrows_push_button"}));
         QCOMPARE(bar[1].off, QStringLiteral("/opt/vexa/Icons/BOTTONI/delete_push_button_off.png"));
         QCOMPARE(bar[1].on, QStringLiteral("/opt/vexa/Icons/BOTTONI/delete_push_button_on.png"));
         QCOMPARE(bar[1].tooltip, QStringLiteral("Elimina selezionato"));

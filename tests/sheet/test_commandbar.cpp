@@ -22,7 +22,8 @@ namespace {
 
 const QStringList kStandard{"porta_sotto_push_button", "delete_push_button",   "highway_road_type",
                             "asphalt_road_type",       "dirt_track_road_type", "off_road_type",
-                            "bivio_push_button",       "cap_push_button",      "text_push_button"};
+                            "bivio_push_button",       "cap_push_button",      "text_push_button",
+                            "reset_arrows_push_button"};
 
 double length(const Junction &j)
 {

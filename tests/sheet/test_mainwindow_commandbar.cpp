@@ -56,13 +56,13 @@ private Q_SLOTS:
         QFile::remove(QDir(m_fx.programDir.path()).filePath("toolbar_buttons.json"));
     }
 
-    // No file in the program folder: the nine buttons, at the left end of the bar.
+    // No file in the program folder: the ten buttons, at the left end of the bar.
     void standardBarWithoutAFile()
     {
         open();
         QCOMPARE(barKeys(), standard_button_keys());
-        QCOMPARE(m_w->bar_buttons.size(), 9);
-        QVERIFY(m_w->buttons_row->itemAt(9)->spacerItem()); // the closing stretch
+        QCOMPARE(m_w->bar_buttons.size(), 10);
+        QVERIFY(m_w->buttons_row->itemAt(10)->spacerItem()); // the closing stretch
         QCOMPARE(m_w->buttons_bar->height(), MainWindow::H_BAR);
     }
 

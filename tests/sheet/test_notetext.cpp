@@ -1,8 +1,11 @@
 #include <QApplication>
 
+#include "common/catalogue.h"
 #include "sheetfixture.h"
 #include "testmain.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextCursor>
@@ -81,29 +84,64 @@ private Q_SLOTS:
         QCOMPARE(ed->textCursor().position(), int(ed->toPlainText().size()));
     }
 
-    // On a narrow panel fewer than 50 wide letters fit the two visible lines: the caption
-    // is cut at its end.
-    void captionCutToTwoLines()
+    // Captions are never cut: the type shrinks until two lines hold them, down to its floor,
+    // and there a third line takes the rest; every character shows inside the row, on any
+    // panel width.
+    void captionNeverCut_data()
     {
-        auto f = sheet(640);
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("nominal");
+        QTest::addColumn<bool>("floor");
+        QTest::newRow("short") << 640 << QStringLiteral("BIVIO A DX") << true << false;
+        QTest::newRow("two lines") << 640 << QStringLiteral("ATTENZIONE GUADO PROFONDO POI PISTA") << false << false;
+        QTest::newRow("50 W narrow") << 640 << QString(50, u'W') << false << true;
+        QTest::newRow("50 W wide") << 1400 << QString(50, u'W') << false << true;
+        QTest::newRow("50 M narrow") << 640 << QString(50, u'M') << false << true;
+    }
+
+    void captionNeverCut()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, caption);
+        QFETCH(bool, nominal);
+        QFETCH(bool, floor);
+        auto f = sheet(width);
         QVERIFY(f);
+        const int full = f->sheet->fonts().parz - 2;
         QTextEdit *ed = editor(*f, 1);
+        // Typed, and stored then shown by a rebuild: the same fit both ways.
         f->sheet->_start_edit_text(1);
-        for (int i = 0; i < 45; ++i)
-            QTest::keyClick(ed, Qt::Key_W);
-        const QString text = ed->toPlainText();
-        QVERIFY2(text.size() < 45, qPrintable(text));
-        QVERIFY(text.size() > 4);
-        QCOMPARE(text, QString(text.size(), u'W'));
-        QVERIFY(ed->document()->size().height() <= ed->viewport()->height());
-        // One more letter would not fit.
-        QTextDocument probe;
-        probe.setDefaultFont(ed->document()->defaultFont());
-        probe.setDefaultTextOption(ed->document()->defaultTextOption());
-        probe.setDocumentMargin(ed->document()->documentMargin());
-        probe.setTextWidth(ed->viewport()->width());
-        probe.setPlainText(text + u'W');
-        QVERIFY(probe.size().height() > ed->viewport()->height());
+        QTest::keyClicks(ed, caption);
+        QCOMPARE(ed->toPlainText(), caption);
+        f->other->setFocus();
+        QTRY_VERIFY(ed->isReadOnly());
+        QCOMPARE(*f->track[0].noteView().testo, caption);
+        for (int pass = 0; pass < 2; ++pass) {
+            ed = editor(*f, 1);
+            QCOMPARE(ed->toPlainText(), caption);
+            const int pt = ed->font().pointSize();
+            QCOMPARE(pt == full, nominal);
+            QCOMPARE(pt == NoteRow::CAPTION_MIN_PT, floor);
+            QVERIFY(pt >= NoteRow::CAPTION_MIN_PT);
+            const int lines = NoteRow::caption_lines(caption, pt, NoteRow::caption_width());
+            QVERIFY2(lines <= (floor ? 3 : 2), qPrintable(QString::number(lines)));
+            // Laid out as the row shows it, the caption fits inside the editor.
+            ed->document()->setTextWidth(ed->viewport()->width());
+            QVERIFY2(ed->document()->size().height() <= ed->viewport()->height(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(ed->document()->size().height())
+                                    .arg(ed->viewport()->height())));
+            QVERIFY(ed->geometry().bottom() < f->sheet->row(1)->colC->height());
+            if (pass == 1 && floor) {
+                // The row as the PDF pictures it, for a look by eye.
+                const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
+                QDir().mkpath(dir);
+                f->sheet->row(1)->grab().save(
+                    QDir(dir).filePath(QStringLiteral("caption_floor_%1.png").arg(QTest::currentDataTag()).replace(u' ', u'_')));
+            }
+            f->sheet->rebuild_notes_from_db();
+            QApplication::processEvents();
+        }
     }
 
     void typingMidTextInsertsThere()
@@ -119,8 +157,43 @@ private Q_SLOTS:
         QTest::keyClicks(ed, QStringLiteral("x"));
         QCOMPARE(ed->toPlainText(), QStringLiteral("ABXCD"));
         QCOMPARE(ed->textCursor().position(), 5);
+    }
+
+    // Return and Esc end the writing and keep the text; the counter shows the characters
+    // used while writing, and a key refused by the limit says so.
+    void returnEndsWritingAndCounterShows()
+    {
+        auto f = sheet(1400);
+        QVERIFY(f);
+        NoteRow *r = f->sheet->row(1);
+        QTextEdit *ed = editor(*f, 1);
+        QVERIFY(!r->caption_counter->isVisible());
+        f->sheet->_start_edit_text(1);
+        QVERIFY(r->caption_counter->isVisible());
+        QCOMPARE(r->caption_counter->text(), QStringLiteral("0/50"));
+        QTest::keyClicks(ed, QStringLiteral("guado"));
+        QCOMPARE(r->caption_counter->text(), QStringLiteral("5/50"));
         QTest::keyClick(ed, Qt::Key_Return);
-        QCOMPARE(ed->toPlainText(), QStringLiteral("ABXCD "));
+        QTRY_VERIFY(ed->isReadOnly());
+        QCOMPARE(*f->track[0].noteView().testo, QStringLiteral("GUADO"));
+        QVERIFY(!r->caption_counter->isVisible());
+
+        f->sheet->_start_edit_text(1);
+        QTest::keyClicks(ed, QString(50, u'x'));
+        QCOMPARE(r->caption_counter->text(), QStringLiteral("50/50"));
+        f->status.clear();
+        QTest::keyClicks(ed, QStringLiteral("y"));
+        QCOMPARE(ed->toPlainText(), QString(50, u'X'));
+        QCOMPARE(f->status, QStringList({t(QStringLiteral("status.caption_full"), {{QStringLiteral("max"), 50}})}));
+        // A paste past the limit is cut, and says so too.
+        f->status.clear();
+        ed->selectAll();
+        ed->insertPlainText(QString(60, u'z'));
+        QCOMPARE(ed->toPlainText(), QString(50, u'Z'));
+        QCOMPARE(f->status.size(), 1);
+        QTest::keyClick(ed, Qt::Key_Escape);
+        QTRY_VERIFY(ed->isReadOnly());
+        QCOMPARE(*f->track[0].noteView().testo, QString(50, u'Z'));
     }
 
     // Two starts before leaving commit the same caption twice.

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "common/sheetformat.h"
+#include "sheet/vectorcanvas.h"
 #include "sheetfixture.h"
 #include "testmain.h"
 
@@ -74,6 +75,51 @@ private Q_SLOTS:
         QCOMPARE(f.track[1].noteView().testo.value(), QStringLiteral("TA W"));
         editor->setFocus(); // read-only again: W is a command again
         QTest::keyClick(editor, Qt::Key_W);
+        QCOMPARE(keys.fired, 2);
+    }
+
+    // A single click on a caption makes it the typing target: typing writes the caption and
+    // runs no point command; the number column and the tulip give the commands back.
+    void singleClickThenTypeWritesTheCaption()
+    {
+        SheetFixture f;
+        f.buildNotes(3);
+        f.sheet->rebuild_notes_from_db();
+        activate(f);
+        Keys keys(&f.right);
+        NoteRow *r = f.sheet->row(2);
+        QTextEdit *editor = r->desc_edit;
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        QVERIFY(editor->isReadOnly());
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bivio a destra"));
+        QCOMPARE(keys.fired, 0);
+        QVERIFY(!editor->isReadOnly());
+        QCOMPARE(editor->toPlainText(), QStringLiteral("BIVIO A DESTRA"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(editor->isReadOnly());
+        QCOMPARE(f.track[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA"));
+        QCOMPARE(count_notes(f.track), 3);
+
+        // The tulip has the focus after Return: the keys are commands again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
+        QCOMPARE(keys.fired, 1);
+        // A click on the caption, then one on the number column: commands again.
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::mouseClick(r->colA, Qt::LeftButton, {}, r->colA->rect().center());
+        QTest::keyClick(&f.right, Qt::Key_W);
+        QCOMPARE(keys.fired, 2);
+        QVERIFY(editor->isReadOnly());
+        QCOMPARE(f.track[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA"));
+
+        // On a written caption the keys add to it: nothing is wiped by a stray key.
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", guado"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(editor->isReadOnly());
+        QCOMPARE(f.track[1].noteView().testo.value(), QStringLiteral("BIVIO A DESTRA, GUADO"));
         QCOMPARE(keys.fired, 2);
     }
 

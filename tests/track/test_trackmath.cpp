@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 using namespace vexa;
 
@@ -19,7 +20,43 @@ TrackPoint pt(int i, double lat, double lon, QVariant nota = nullValue())
     return p;
 }
 
+// A track from east/north offsets in metres around a mid-latitude origin.
+Track fromMetres(const QList<QPointF> &en)
+{
+    constexpr double lat0 = 44.5;
+    const double mPerDegLat = EARTH_RADIUS_M * M_PI / 180.0;
+    const double mPerDegLon = mPerDegLat * std::cos(lat0 * M_PI / 180.0);
+    Track t;
+    for (int i = 0; i < en.size(); ++i)
+        t.append(pt(i, lat0 + en[i].y() / mPerDegLat, 11.0 + en[i].x() / mPerDegLon));
+    return t;
+}
+
+// North for `legM` metres, then east for as long, one point every `stepM` metres, each moved
+// by up to `noiseM` in both axes from a fixed seed, as a receiver errs: mostly a slowly
+// drifting offset (five sixths of the range) and a little jitter from fix to fix (the rest).
+// Returns the track and the corner's index.
+std::pair<Track, int> rightTurn(double legM, double stepM, double noiseM, unsigned seed = 7)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double phase1 = 3.0 * unit(gen), phase2 = 3.0 * unit(gen);
+    QList<QPointF> en;
+    const int perLeg = int(legM / stepM);
+    for (int i = 0; i <= perLeg; ++i)
+        en.append({0.0, i * stepM});
+    for (int i = 1; i <= perLeg; ++i)
+        en.append({i * stepM, legM});
+    const double drift = noiseM * 5.0 / 6.0, jitter = noiseM / 6.0;
+    for (int i = 0; i < en.size(); ++i)
+        en[i] += QPointF(drift * std::sin(i / 40.0 + phase1) + jitter * unit(gen),
+                         drift * std::cos(i / 55.0 + phase2) + jitter * unit(gen));
+    return {fromMetres(en), perLeg};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(vexa::Track)
 
 class TestTrackMath : public QObject
 {
@@ -99,6 +136,77 @@ private Q_SLOTS:
         const auto [in, out] = bearing_in_out(three, 1);
         QVERIFY(std::abs(*in - 90.0) < 1e-9);
         QVERIFY(std::abs(*out - 0.0) < 1e-9);
+    }
+
+    // The directions over the along-track window: null expected values are NaN.
+    void windowedBearings_data()
+    {
+        QTest::addColumn<Track>("track");
+        QTest::addColumn<int>("idx");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::addColumn<double>("tolerance");
+
+        for (unsigned seed : {1u, 7u, 42u}) {
+            const auto [dense, corner] = rightTurn(200.0, 1.5, 3.0, seed);
+            QTest::addRow("dense right turn, seed %u", seed) << dense << corner << 0.0 << 90.0 << 10.0;
+        }
+
+        // Neighbours 25 m apart: exactly the two segments meeting at the point.
+        const Track thin = rightTurn(200.0, 25.0, 4.0).first;
+        for (int idx : {1, 5, 8, 9, 14}) {
+            QTest::addRow("thinned, point %d", idx)
+                << thin << idx << bearing_deg(thin[idx - 1], thin[idx])
+                << bearing_deg(thin[idx], thin[idx + 1]) << 0.0;
+        }
+
+        // Ten points 1.5 m apart: the window runs off both ends, to the first and last point.
+        QList<QPointF> shortEn;
+        for (int i = 0; i < 10; ++i)
+            shortEn.append({i * 1.5, i == 3 ? 0.4 : 0.0});
+        const Track shortTrack = fromMetres(shortEn);
+        QTest::newRow("window stops at the ends")
+            << shortTrack << 3 << bearing_deg(shortTrack[0], shortTrack[3])
+            << bearing_deg(shortTrack[3], shortTrack[9]) << 0.0;
+        QTest::newRow("end points") << shortTrack << 0 << 180.0 << 0.0 << 0.0;
+
+        // 3 m steps: the window spans seven of them (21 m) either side of point 50.
+        Track holeInside = rightTurn(100.0, 3.0, 0.0).first;
+        holeInside[50 - 4].lon_trackpoint = NAN;
+        QTest::newRow("no position inside the window") << holeInside << 50 << double(NAN) << double(NAN) << 0.0;
+        Track holeAhead = rightTurn(100.0, 3.0, 0.0).first;
+        holeAhead[50 + 6].lat_trackpoint = NAN;
+        QTest::newRow("no position ahead in the window") << holeAhead << 50 << double(NAN) << double(NAN) << 0.0;
+        Track holeBeyond = rightTurn(100.0, 3.0, 0.0).first;
+        holeBeyond[50 - 20].lat_trackpoint = NAN;
+        QTest::newRow("no position beyond the window")
+            << holeBeyond << 50 << bearing_deg(holeBeyond[43], holeBeyond[50])
+            << bearing_deg(holeBeyond[50], holeBeyond[57]) << 0.0;
+    }
+
+    void windowedBearings()
+    {
+        QFETCH(Track, track);
+        QFETCH(int, idx);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QFETCH(double, tolerance);
+        const auto [gotIn, gotOut] = bearing_in_out(track, idx);
+        if (std::isnan(in)) {
+            QVERIFY(!gotIn && !gotOut);
+            return;
+        }
+        QVERIFY(gotIn && gotOut);
+        auto off = [](double a, double b) { return std::abs(std::remainder(a - b, 360.0)); };
+        if (tolerance == 0.0) {
+            QCOMPARE(*gotIn, in);
+            QCOMPARE(*gotOut, out);
+        } else {
+            QVERIFY2(off(*gotIn, in) <= tolerance, qPrintable(QString::number(*gotIn)));
+            QVERIFY2(off(*gotOut, out) <= tolerance, qPrintable(QString::number(*gotOut)));
+            const double turn = std::remainder(*gotOut - *gotIn, 360.0);
+            QVERIFY2(std::abs(turn - 90.0) <= tolerance, qPrintable(QString::number(turn)));
+        }
     }
 
     void metricsSmallTracks()

@@ -220,6 +220,10 @@ private Q_SLOTS:
         QTest::newRow("icon mirror") << on([](NoteContent &c) { (*c.icone)[0].flipX = true; })
                                      << "undo.icon_mirror";
         QTest::newRow("icon delete") << on([](NoteContent &c) { c.icone->clear(); }) << "undo.icon_delete";
+        QTest::newRow("icon resize") << on([](NoteContent &c) { (*c.icone)[0].size = 42; }) << "undo.icon_edit";
+        QTest::newRow("OUT arrow turned") << on([](NoteContent &c) { c.freccia_out = 315.0; })
+                                          << "undo.arrows";
+        QTest::newRow("IN road turned") << on([](NoteContent &c) { c.freccia_in = 200.0; }) << "undo.arrows";
         QTest::newRow("first note content")
             << Edit([](Track &t) { t[1].note().info.remove(QStringLiteral("wpt_tipo")); })
             << "undo.note_edit";

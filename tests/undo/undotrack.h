@@ -51,6 +51,9 @@ inline QString fullRecord(const TrackPoint &p)
         icons("icons", c.icons);
         for (auto it = c.info.cbegin(); it != c.info.cend(); ++it)
             f << it.key() + QLatin1Char('=') + valueText(it.value());
+        if (c.freccia_in || c.freccia_out)
+            f << QStringLiteral("A(%1,%2)").arg(c.freccia_in ? realText(*c.freccia_in) : QStringLiteral("-"),
+                                                c.freccia_out ? realText(*c.freccia_out) : QStringLiteral("-"));
     }
     return f.join(QLatin1Char('|'));
 }
