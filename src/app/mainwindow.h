@@ -52,6 +52,7 @@ class AutosaveClock;
 class CommandBar;
 class Dialogs;
 struct ImportedWaypoint;
+struct RaceBook;
 struct RecoveryCandidate;
 class RecentFiles;
 class RecoveryStore;
@@ -479,6 +480,12 @@ public:
     // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
     // put in its place.
     virtual std::unique_ptr<PrintSource> _print_source();
+    // Print race roadbook: paper choice, save dialog, the vector composition with a progress
+    // box; the boxes come from the track, not from the sheet's widgets.
+    QAction *act_print_race = nullptr;
+    void _connect_race_print();
+    void print_race_roadbook();
+    RaceBook _race_book() const;
 
     // ---- Undo and redo (the history of the track's and the notes' edits)
     EditHistory *edit_history = nullptr;

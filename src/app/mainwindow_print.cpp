@@ -43,6 +43,7 @@ const QString kClearSelectionScript =
 void MainWindow::_connect_print()
 {
     connect(act_crea_pdf, &QAction::triggered, this, [this] { crea_pdf(); });
+    _connect_race_print();
 }
 
 void MainWindow::_deselect_all_for_print()

@@ -381,6 +381,59 @@ private Q_SLOTS:
         QCOMPARE(m_w->statusBar()->currentMessage(), t(QStringLiteral("status.pdf_cancelled")));
         checkRestored(*m_w);
     }
+
+    // Print race roadbook: paper choice, save dialog (a name of its own), progress, the box.
+    void raceRoadbookFromMenu_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a5") << 0 << "419.528 x 595.276" << 3; // 5 + 5 + 2 boxes and the lexicon
+        QTest::newRow("a4") << 1 << "841.89 x 595.276" << 2;
+        QTest::newRow("roll") << 2 << "425.197 x" << 2;
+    }
+    void raceRoadbookFromMenu()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, size);
+        QFETCH(int, pages);
+        fill(*m_w, 12);
+        m_w->titolo_roadbook->setText(QStringLiteral("Rally Test"));
+        QVERIFY(m_w->act_print_race);
+        QVERIFY(m_w->act_print_race->isEnabled());
+        QCOMPARE(m_w->act_print_race->text(), t(QStringLiteral("action.print_race")));
+        const QString path = m_out.filePath(QStringLiteral("race%1.pdf").arg(choice));
+        m_dialogs->answer(choice);
+        m_dialogs->answer(path);
+        m_dialogs->answerButton(QMessageBox::Ok);
+        m_w->act_print_race->trigger();
+        QCOMPARE(kinds(), (QStringList{"custom", "save", "progress", "message"}));
+        QVERIFY(m_dialogs->shown[1].dir.endsWith(QStringLiteral("Rally Test_") + t("race.file_suffix") + ".pdf"));
+        QVERIFY2(test::pdfPageSize(path).startsWith(size), qPrintable(test::pdfPageSize(path)));
+        QCOMPARE(test::pdfPages(path), pages);
+        QVERIFY(test::pdfText(path, 1).contains(QStringLiteral("Rally Test")));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(m_w->act_print_race->isEnabled());
+    }
+
+    // The paper box closed: nothing asked after it; a cancel leaves no file.
+    void raceRoadbookRefusedOrCancelled()
+    {
+        fill(*m_w, 12);
+        m_dialogs->answer(3); // Cancel
+        m_w->print_race_roadbook();
+        QCOMPARE(kinds(), QStringList{"custom"});
+        m_dialogs->shown.clear();
+        m_dialogs->cancelProgressAt = 3;
+        const QString path = m_out.filePath(QStringLiteral("racecancel.pdf"));
+        m_dialogs->answer(0);
+        m_dialogs->answer(path);
+        m_w->print_race_roadbook();
+        QCOMPARE(kinds(), (QStringList{"custom", "save", "progress"}));
+        QVERIFY(QDir(m_out.path()).entryList({QStringLiteral("racecancel*")}, QDir::Files).isEmpty());
+        QCOMPARE(m_w->statusBar()->currentMessage(), t(QStringLiteral("status.pdf_cancelled")));
+        QVERIFY(m_w->act_print_race->isEnabled());
+    }
 };
 
 VEXA_GUI_TEST_MAIN(TestCreatePdf)
