@@ -464,7 +464,7 @@ public:
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).
     void _connect_print();
-    // Create PDF: print dialog (page layout only), save dialog, composition with a progress
+    // Create PDF: page-setup dialog (paper, orientation), save dialog, composition with a progress
     // box; every outcome is reported and the cursor and the action are restored.
     void crea_pdf();
     // Clears every selection so no highlight is printed; each step runs even if one fails.
@@ -483,6 +483,9 @@ public:
     // Print race roadbook: paper choice, save dialog, the vector composition with a progress
     // box; the boxes come from the track, not from the sheet's widgets.
     QAction *act_print_race = nullptr;
+    // Print resolution over the screen's for the sheet's pictures (set by _compose_pdf).
+    double _print_scale = 1.0;
+    double _print_row_scale = 1.0;
     void _connect_race_print();
     void print_race_roadbook();
     RaceBook _race_book() const;

@@ -272,6 +272,58 @@ private Q_SLOTS:
         QVERIFY2(c.blue() > 235, qPrintable(c.name()));
     }
 
+    // The pictures are made at the print resolution, not enlarged from the screen; the recent
+    // note's orange number box stays on screen only.
+    void printResolutionAndNoRecentMark()
+    {
+        fill(*m_w, 3);
+        m_w->sheet->set_recent_note(2);
+        NoteRow *row = m_w->sheet->row(2);
+        QVERIFY(row);
+        row->set_recent(true);
+        const QString path = m_out.filePath(QStringLiteral("sharp.pdf"));
+        answerPrintAndSave(path);
+        m_w->crea_pdf();
+        const auto images = test::pdfImages(path);
+        QCOMPARE(images.size(), 5);
+        for (const auto &img : images) // header, title and rows alike
+            QVERIFY2(img.xPpi >= 250 && img.yPpi >= 250, qPrintable(QString::number(img.xPpi)));
+        QVERIFY(row->is_recent()); // the screen keeps its mark
+
+        QTemporaryDir extracted;
+        test::runTool("pdfimages", {"-j", path, extracted.filePath("img")});
+        const QStringList files =
+            QDir(extracted.path()).entryList({QStringLiteral("img-*")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 5);
+        const QImage second(extracted.filePath(files[3]));
+        QVERIFY(!second.isNull());
+        int orange = 0;
+        for (int y = 0; y < second.height(); y += 2)
+            for (int x = 0; x < second.width() / 4; x += 2) {
+                const QColor c = second.pixelColor(x, y);
+                orange += c.red() > 220 && c.green() > 120 && c.green() < 185 && c.blue() < 80;
+            }
+        QCOMPARE(orange, 0);
+    }
+
+    // The time hint shows once composing starts, never while the file is being chosen.
+    void workingHintOnlyWhileComposing()
+    {
+        fill(*m_w, 2);
+        QStringList messages;
+        connect(m_w->statusBar(), &QStatusBar::messageChanged, this,
+                [&messages](const QString &m) { messages << m; });
+        m_dialogs->answer(true);
+        m_dialogs->answer(QString()); // the save dialog is cancelled
+        m_w->crea_pdf();
+        QVERIFY(!messages.contains(t(QStringLiteral("status.pdf_working"))));
+        QVERIFY(!QApplication::overrideCursor());
+        answerPrintAndSave(m_out.filePath(QStringLiteral("hint.pdf")));
+        m_w->crea_pdf();
+        QVERIFY(messages.contains(t(QStringLiteral("status.pdf_working"))));
+        disconnect(m_w->statusBar(), nullptr, this, nullptr);
+    }
+
     void landscapeLayout()
     {
         fill(*m_w, 10);
