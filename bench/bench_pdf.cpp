@@ -32,7 +32,9 @@ vexa::Track sheetTrack(int notes)
             p.waypoint_nota = i / 4 + 1;
             p.note().testo = QStringLiteral("DX DOPO PONTE %1").arg(i / 4 + 1);
             p.note().cap_hdr = double((i * 7) % 360);
-            if (i % 12 == 0) p.note().openrally = {{QStringLiteral("wpm"), QVariantMap()}, {QStringLiteral("danger"), 1 + i % 3}};
+            if (i % 12 == 0)
+                p.note().openrally = {{QStringLiteral("wpm"), QVariantMap()},
+                                      {QStringLiteral("danger"), 1 + i % 3}};
         }
         track.append(p);
     }
@@ -72,7 +74,13 @@ void BM_CreatePdf(benchmark::State &state)
 }
 // Linear in the notes: 2,000 under 8 s, 10,000 under 40 s (the last is run on request:
 // --benchmark_filter=BM_CreatePdf/10000).
-BENCHMARK(BM_CreatePdf)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CreatePdf)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_CreatePdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("BM_CreatePdf_Large");
 
 // The race roadbook of the same sheet: under 2 s for 500 notes, and a file under a quarter of
@@ -80,7 +88,8 @@ BENCHMARK(BM_CreatePdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1
 void BM_RacePdf(benchmark::State &state)
 {
     const int notes = int(state.range(0));
-    const vexa::RaceBook book = vexa::race_book_from_track(sheetTrack(notes), QStringLiteral("Benchmark"), {});
+    const vexa::RaceBook book =
+        vexa::race_book_from_track(sheetTrack(notes), QStringLiteral("Benchmark"), {});
     QTemporaryDir dir;
     vexa::RaceJob job;
     job.path = dir.filePath(QStringLiteral("race.pdf"));

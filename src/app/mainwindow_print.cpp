@@ -130,7 +130,8 @@ PdfOutcome MainWindow::_compose_pdf(const QString &path, const QPageLayout &layo
         const QList<QWidget *> rows = _iter_note_widgets();
         const QSize row = rows.isEmpty() ? QSize() : rows.first()->size();
         const QSize paper = row_paper_size(row, g);
-        _print_row_scale = row.isEmpty() ? _print_scale : std::clamp(double(paper.width()) / row.width(), 1.0, 8.0);
+        _print_row_scale =
+            row.isEmpty() ? _print_scale : std::clamp(double(paper.width()) / row.width(), 1.0, 8.0);
     }
     const std::unique_ptr<PrintSource> source = _print_source();
     PdfJob job;

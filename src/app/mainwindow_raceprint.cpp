@@ -88,7 +88,8 @@ void MainWindow::print_race_roadbook()
         job.page = page;
         job.near_m = nearThresholdM();
         const RaceBook book = _race_book();
-        std::unique_ptr<Dialogs::Progress> box = dialogs().progress(this, t(QStringLiteral("action.print_race")), 500);
+        std::unique_ptr<Dialogs::Progress> box =
+            dialogs().progress(this, t(QStringLiteral("action.print_race")), 500);
         r = compose_race_pdf(job, book, [&](int done, int total) {
             if (!box) return true;
             box->update(done, total,

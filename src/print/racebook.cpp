@@ -33,8 +33,8 @@ const QColor kDangerRed(0xd5, 0x00, 0x00);
 // Where things go, in millimetres. A page (a "slot") is one A5 half of an A4 sheet.
 struct RaceLayout
 {
-    QSizeF paper;     // the sheet
-    int per_sheet = 1;    // pages side by side on a sheet
+    QSizeF paper;      // the sheet
+    int per_sheet = 1; // pages side by side on a sheet
     double slot_w = 0; // width of one page
     double box_x = 0;  // inside a page
     double box_w = 0;
@@ -102,10 +102,18 @@ void drawFitted(QPainter &p, const QRectF &rect, const QString &text, double pt,
 // One entry of the lexicon: a symbol used somewhere in the roadbook and its label.
 struct LexiconEntry
 {
-    enum class Kind { Road, Tag, Danger, Near, Cap, Icon } kind = Kind::Road;
-    int level = 0;   // road type or danger level
-    RaceTag tag;     // Tag
-    QString icon;    // Icon: path
+    enum class Kind
+    {
+        Road,
+        Tag,
+        Danger,
+        Near,
+        Cap,
+        Icon
+    } kind = Kind::Road;
+    int level = 0; // road type or danger level
+    RaceTag tag;   // Tag
+    QString icon;  // Icon: path
     QString label;
 };
 
@@ -147,13 +155,18 @@ QList<LexiconEntry> lexiconOf(const RaceBook &book, double nearM)
         cap = cap || b.cap.has_value();
     }
     for (int r = 0; r <= 4; ++r)
-        if (roads.contains(r)) entries.append({Kind::Road, r, {}, {}, t(QStringLiteral("race.road.%1").arg(r))});
+        if (roads.contains(r))
+            entries.append({Kind::Road, r, {}, {}, t(QStringLiteral("race.road.%1").arg(r))});
     for (const RaceTag &tg : std::as_const(tagOrder))
         entries.append({Kind::Tag, 0, tg, {}, t(tagKey(tg))});
     for (int d = 1; d <= 3; ++d)
-        if (dangers.contains(d)) entries.append({Kind::Danger, d, {}, {}, t(QStringLiteral("race.danger.%1").arg(d))});
+        if (dangers.contains(d))
+            entries.append({Kind::Danger, d, {}, {}, t(QStringLiteral("race.danger.%1").arg(d))});
     if (near)
-        entries.append({Kind::Near, 0, {}, {},
+        entries.append({Kind::Near,
+                        0,
+                        {},
+                        {},
                         t(QStringLiteral("race.near"), {{QStringLiteral("m"), int(std::lround(nearM))}})});
     if (cap) entries.append({Kind::Cap, 0, {}, {}, t(QStringLiteral("race.cap"))});
     for (const QString &path : std::as_const(iconOrder)) {
@@ -172,8 +185,8 @@ constexpr double kLexRowH = 8.0;
 // their own.
 struct LexiconPlan
 {
-    int first_page = 0; // 1-based; 0: no lexicon
-    double first_top = 0; // mm, on the first page
+    int first_page = 0;      // 1-based; 0: no lexicon
+    double first_top = 0;    // mm, on the first page
     QList<int> rows_on_page; // entry rows per lexicon page
 };
 
@@ -194,7 +207,9 @@ RacePlan planOf(const RaceLayout &l, int boxes, int entries)
     const int onLast = boxes - (plan.box_pages - 1) * l.per_page;
     double top = l.first_box_top + onLast * l.box_h + 3.0;
     int page = plan.box_pages;
-    auto capacity = [&](double from) { return std::max(0, int((l.bottom() - from - kLexTitleH) / kLexRowH)); };
+    auto capacity = [&](double from) {
+        return std::max(0, int((l.bottom() - from - kLexTitleH) / kLexRowH));
+    };
     if (capacity(top) == 0) {
         ++page;
         top = l.first_box_top;
@@ -371,7 +386,9 @@ private:
     {
         using Kind = LexiconEntry::Kind;
         switch (e.kind) {
-        case Kind::Road: paint_road_sample(m_p, r, kMm, e.level); break;
+        case Kind::Road:
+            paint_road_sample(m_p, r, kMm, e.level);
+            break;
         case Kind::Tag: {
             m_p.fillRect(r, e.tag.ground.isValid() ? e.tag.ground : QColor(Qt::white));
             m_p.setPen(QPen(Qt::black, 0.2 * kMm));
@@ -515,7 +532,8 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
                                : job.page == RacePage::A4
                                    ? QPageSize(QPageSize::A4)
                                    : QPageSize(l.paper, QPageSize::Millimeter, QStringLiteral("Roll 150"));
-        const QPageLayout layout(size, job.page == RacePage::A4 ? QPageLayout::Landscape : QPageLayout::Portrait,
+        const QPageLayout layout(size,
+                                 job.page == RacePage::A4 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                  QMarginsF(), QPageLayout::Millimeter);
         if (!writer.setPageLayout(layout)) throw std::runtime_error("page layout refused");
 
@@ -532,6 +550,8 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
         };
         try {
             if (progress && !progress(0, total)) cancelled = true;
+            // Page by page, each once: its band, its boxes, its part of the lexicon.
+            int lexiconFrom = 0;
             for (int page = 1; page <= plan.pages && !cancelled; ++page) {
                 toPage(page);
                 draw.band(page);
@@ -540,16 +560,13 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
                     draw.box(page, i - first, book.boxes[i]);
                     if (progress && !progress(i + 1, total)) cancelled = true;
                 }
-            }
-            if (!cancelled && plan.lexicon.first_page > 0) {
-                int from = 0;
-                for (int k = 0; k < plan.lexicon.rows_on_page.size(); ++k) {
-                    const int page = plan.lexicon.first_page + k;
-                    toPage(page);
-                    const double top = k == 0 ? plan.lexicon.first_top : l.first_box_top;
-                    draw.lexicon(page, top, entries, from, plan.lexicon.rows_on_page[k], k == 0);
-                    from += 2 * plan.lexicon.rows_on_page[k];
-                }
+                const int k = page - plan.lexicon.first_page;
+                if (cancelled || plan.lexicon.first_page <= 0 || k < 0 ||
+                    k >= plan.lexicon.rows_on_page.size())
+                    continue;
+                const double top = k == 0 ? plan.lexicon.first_top : l.first_box_top;
+                draw.lexicon(page, top, entries, lexiconFrom, plan.lexicon.rows_on_page[k], k == 0);
+                lexiconFrom += 2 * plan.lexicon.rows_on_page[k];
             }
         } catch (...) {
             p.end();

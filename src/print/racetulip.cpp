@@ -43,11 +43,16 @@ void strokeRoad(QPainter &p, const QPointF &a, const QPointF &b, int roadType, d
 PrintedRoad printed_road(int roadType)
 {
     switch (roadType) {
-    case 1: return {2.2, 0.8, false}; // motorway
-    case 2: return {1.6, 0.0, false}; // asphalt road
-    case 3: return {1.0, 0.0, false}; // track
-    case 4: return {0.8, 0.0, true};  // off-track
-    default: return {1.2, 0.0, false};
+    case 1:
+        return {2.2, 0.8, false}; // motorway
+    case 2:
+        return {1.6, 0.0, false}; // asphalt road
+    case 3:
+        return {1.0, 0.0, false}; // track
+    case 4:
+        return {0.8, 0.0, true}; // off-track
+    default:
+        return {1.2, 0.0, false};
     }
 }
 
@@ -78,8 +83,7 @@ void paint_print_tulip(QPainter &p, const QRectF &box, double mm, const PrintTul
     QRectF span(QPointF(-1, -1), QPointF(1, len));
     if (hasOut) span = span.united(QRectF(tip, QSizeF(0.1, 0.1)));
     for (const Junction &j : t.junctions)
-        if (finite(j.pivot) && finite(j.punta))
-            span = span.united(QRectF(j.pivot, j.punta).normalized());
+        if (finite(j.pivot) && finite(j.punta)) span = span.united(QRectF(j.pivot, j.punta).normalized());
     const double margin = 3.0 * mm;
     const QRectF inner = box.adjusted(margin, margin, -margin, -margin);
     // Square the span so a straight-on tulip is not blown up sideways.

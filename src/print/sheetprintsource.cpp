@@ -5,11 +5,11 @@
 #include "sheet/vectorcanvas.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,8 @@ SheetPrintSource::SheetPrintSource(QWidget *right, QWidget *upperHeader, QWidget
                                    const QList<QWidget *> &rows, double scale, double rowScale,
                                    const NoteFonts &fonts, const NoteSizes &sizes)
     : m_right(right), m_upperHeader(upperHeader), m_titleField(titleField), m_fonts(fonts), m_sizes(sizes),
-      m_scale(std::clamp(scale, 1.0, 8.0)), m_rowScale(rowScale > 0 ? std::clamp(rowScale, 1.0, 8.0) : m_scale)
+      m_scale(std::clamp(scale, 1.0, 8.0)),
+      m_rowScale(rowScale > 0 ? std::clamp(rowScale, 1.0, 8.0) : m_scale)
 {
     m_rows.reserve(rows.size());
     for (QWidget *w : rows)
@@ -40,7 +41,8 @@ QImage SheetPrintSource::renderFromRight(QWidget *area, int grow) const
     QImage picture((QSizeF(r.size()) * m_scale).toSize(), QImage::Format_RGB32);
     if (picture.isNull()) return {};
     picture.fill(Qt::white);
-    renderScaled(m_right, picture, m_scale, QPoint(), QRegion(r), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    renderScaled(m_right, picture, m_scale, QPoint(), QRegion(r),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return picture;
 }
 
@@ -153,8 +155,8 @@ QImage SheetPrintSource::row_picture(int i)
     if (picture.isNull()) return {};
     picture.fill(Qt::white);
     // The copy is a window of its own: its window background would not be the panel's white.
-    const QWidget::RenderFlags flags =
-        shown == w ? QWidget::DrawWindowBackground | QWidget::DrawChildren : QWidget::RenderFlags(QWidget::DrawChildren);
+    const QWidget::RenderFlags flags = shown == w ? QWidget::DrawWindowBackground | QWidget::DrawChildren
+                                                  : QWidget::RenderFlags(QWidget::DrawChildren);
     renderScaled(shown, picture, m_rowScale, QPoint(), QRegion(), flags);
 
     // The marks in the picture's own pixels, as wide on paper as on a screen-sized picture.

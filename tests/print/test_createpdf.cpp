@@ -460,7 +460,8 @@ private Q_SLOTS:
         m_dialogs->answerButton(QMessageBox::Ok);
         m_w->act_print_race->trigger();
         QCOMPARE(kinds(), (QStringList{"custom", "save", "progress", "message"}));
-        QVERIFY(m_dialogs->shown[1].dir.endsWith(QStringLiteral("Rally Test_") + t("race.file_suffix") + ".pdf"));
+        QVERIFY(
+            m_dialogs->shown[1].dir.endsWith(QStringLiteral("Rally Test_") + t("race.file_suffix") + ".pdf"));
         QVERIFY2(test::pdfPageSize(path).startsWith(size), qPrintable(test::pdfPageSize(path)));
         QCOMPARE(test::pdfPages(path), pages);
         QVERIFY(test::pdfText(path, 1).contains(QStringLiteral("Rally Test")));

@@ -123,13 +123,15 @@ private Q_SLOTS:
         QFETCH(double, height);
         QFETCH(int, boxes);
         QCOMPARE(race_boxes_per_page(RacePage(page)), boxes);
-        const QString pdf = compose(race_book_from_track(raceTrack(gaps(12, 800)), "Paper", {}), RacePage(page),
-                                    QStringLiteral("paper.pdf"));
+        const QString pdf = compose(race_book_from_track(raceTrack(gaps(12, 800)), "Paper", {}),
+                                    RacePage(page), QStringLiteral("paper.pdf"));
         QVERIFY(!pdf.isEmpty());
-        const auto m = QRegularExpression(QStringLiteral("([\\d.]+) x ([\\d.]+) pts")).match(test::pdfPageSize(pdf));
+        const auto m =
+            QRegularExpression(QStringLiteral("([\\d.]+) x ([\\d.]+) pts")).match(test::pdfPageSize(pdf));
         QVERIFY2(m.hasMatch(), qPrintable(test::pdfPageSize(pdf)));
         QVERIFY2(std::abs(m.captured(1).toDouble() - width) < 0.1, qPrintable(m.captured(0)));
-        if (height > 0) QVERIFY2(std::abs(m.captured(2).toDouble() - height) < 0.1, qPrintable(m.captured(0)));
+        if (height > 0)
+            QVERIFY2(std::abs(m.captured(2).toDouble() - height) < 0.1, qPrintable(m.captured(0)));
         // A roll page holds a whole number of boxes: its height is the band and ten boxes.
         if (page == int(RacePage::Roll150)) QVERIFY(m.captured(2).toDouble() > 10 * 37.5 / 25.4 * 72);
     }
@@ -155,7 +157,8 @@ private Q_SLOTS:
         const QList<int> expected{5, 5, 2};
         for (int page = 1; page <= 3; ++page) {
             const QString text = test::pdfText(pdf, page);
-            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("%1\\s*/\\s*3").arg(page))), qPrintable(text));
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("%1\\s*/\\s*3").arg(page))),
+                     qPrintable(text));
             QVERIFY(text.contains(QStringLiteral("Baja Test")));
             QCOMPARE(text.count(QRegularExpression(QStringLiteral("CURVA N\\d\\d"))), expected[page - 1]);
             for (int i = (page - 1) * 5; i < std::min(12, page * 5); ++i) {
@@ -168,13 +171,14 @@ private Q_SLOTS:
             }
         }
         const QString first = test::pdfText(pdf, 1);
-        QVERIFY(first.contains(t(QStringLiteral("race.header"),
-                                 {{QStringLiteral("km"), fixed_text(book.total_km, 2)}, {QStringLiteral("n"), 12}})));
+        QVERIFY(first.contains(
+            t(QStringLiteral("race.header"),
+              {{QStringLiteral("km"), fixed_text(book.total_km, 2)}, {QStringLiteral("n"), 12}})));
         QVERIFY(first.contains(QStringLiteral("WPM")));
         QVERIFY(first.contains(QStringLiteral("!!!")));
         const QString last = test::pdfText(pdf, 3).simplified();
-        for (const char *key : {"race.lexicon", "race.road.0", "race.road.4", "race.tag.wpm", "race.danger.3",
-                                "race.cap"})
+        for (const char *key :
+             {"race.lexicon", "race.road.0", "race.road.4", "race.tag.wpm", "race.danger.3", "race.cap"})
             QVERIFY2(last.contains(t(QString::fromLatin1(key))), key);
         QVERIFY(!last.contains(t(QStringLiteral("race.danger.1")))); // not used
         // Roads, arrows and texts are paths and text: no picture at all without icons or logo.
@@ -191,6 +195,33 @@ private Q_SLOTS:
         QCOMPARE(test::pdfPages(pdf), 3);
         QVERIFY(test::pdfText(pdf, 3).contains(t(QStringLiteral("race.lexicon"))));
         QVERIFY(!test::pdfText(pdf, 3).contains(QStringLiteral("CURVA")));
+    }
+
+    // A lexicon longer than the room after the last boxes starts there and goes on over the
+    // next page, each entry once.
+    void lexiconOverTwoPages()
+    {
+        Track track = raceTrack(gaps(14, 700));
+        const QStringList tags{"wpm", "wps", "wpc", "wpv", "dz", "fz", "checkpoint", "dss"};
+        int k = 0;
+        for (TrackPoint &p : track)
+            if (p.isNote() && k < tags.size()) p.note().openrally = {{tags[k++], QVariantMap()}};
+        const RaceBook book = race_book_from_track(track, QStringLiteral("Long"), {});
+        QCOMPARE(count_race_pages(book, RacePage::A5), 4);
+        const QString pdf = compose(book, RacePage::A5, QStringLiteral("long.pdf"));
+        QCOMPARE(test::pdfPages(pdf), 4);
+        const QString third = test::pdfText(pdf, 3).simplified();
+        const QString fourth = test::pdfText(pdf, 4).simplified();
+        QCOMPARE(third.count(QRegularExpression(QStringLiteral("CURVA N\\d\\d"))), 4);
+        QVERIFY(third.contains(t(QStringLiteral("race.lexicon"))));
+        QVERIFY(!fourth.contains(t(QStringLiteral("race.lexicon"))));
+        QVERIFY(!fourth.contains(QStringLiteral("CURVA")));
+        for (const char *key : {"race.tag.wpm", "race.tag.wps", "race.tag.wpc", "race.tag.wpv", "race.tag.dz",
+                                "race.tag.fz", "race.tag.cp", "race.tag.dss", "race.cap", "race.road.4"}) {
+            const QString label = t(QString::fromLatin1(key));
+            QVERIFY2(QString(third + u' ' + fourth).count(label) == 1, key);
+        }
+        QVERIFY(fourth.contains(QRegularExpression(QStringLiteral("4\\s*/\\s*4"))));
     }
 
     // Note 1 is 150 m before note 2 (green), note 2 is 900 m before note 3 (white); note 3
@@ -231,7 +262,11 @@ private Q_SLOTS:
             if (p.isNote()) p.note().openrally = {{QStringLiteral("danger"), k++}};
         const RaceBook book = race_book_from_track(track, QStringLiteral("Danger"), {});
         QCOMPARE(book.boxes[2].danger, 2);
-        const QString text = test::pdfText(compose(book, RacePage::A5, "danger.pdf"), 1);
+        // The boxes only (the lexicon below them shows each mark once more): 4 boxes from
+        // 17.5 mm down, in points.
+        const QString text =
+            test::runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", "-x", "0", "-y", "50", "-W", "420",
+                                        "-H", "424", compose(book, RacePage::A5, "danger.pdf"), "-"});
         QCOMPARE(text.count(QStringLiteral("!!!")), 1);
         QCOMPARE(text.count(QRegularExpression(QStringLiteral("(^|[^!])!!([^!]|$)"))), 1);
         QCOMPARE(text.count(QRegularExpression(QStringLiteral("(^|[^!])!([^!]|$)"))), 1);
@@ -277,7 +312,8 @@ private Q_SLOTS:
     // No notes: one page with the band only.
     void emptyRoadbook()
     {
-        const QString pdf = compose(race_book_from_track({}, QStringLiteral("Empty"), {}), RacePage::A5, "e.pdf");
+        const QString pdf =
+            compose(race_book_from_track({}, QStringLiteral("Empty"), {}), RacePage::A5, "e.pdf");
         QCOMPARE(test::pdfPages(pdf), 1);
         QVERIFY(test::pdfText(pdf, 1).contains(QRegularExpression(QStringLiteral("1\\s*/\\s*1"))));
     }

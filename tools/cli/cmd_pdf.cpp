@@ -15,8 +15,8 @@
 #include "track/statustext.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QStatusBar>
 
@@ -83,13 +83,16 @@ bool wantsRaceProfile(int argc, char **argv)
 int runRacePdf(const ParsedArgs &parsed, const QString &roadbook, const QString &out)
 {
     const auto page = race_page_from_name(parsed.value(QStringLiteral("--page"), QStringLiteral("a5")));
-    if (!page) return usageError(QStringLiteral("pdf"), QStringLiteral("--page takes a5, a4 or roll150 with --profile race"));
+    if (!page)
+        return usageError(QStringLiteral("pdf"),
+                          QStringLiteral("--page takes a5, a4 or roll150 with --profile race"));
     double nearM = 300.0;
     if (parsed.options.contains(QStringLiteral("--near-m"))) {
         bool ok = false;
         nearM = parsed.value(QStringLiteral("--near-m")).toDouble(&ok);
         if (!ok || !(nearM >= 0.0) || nearM > 100000.0)
-            return usageError(QStringLiteral("pdf"), QStringLiteral("--near-m takes metres from 0 to 100000"));
+            return usageError(QStringLiteral("pdf"),
+                              QStringLiteral("--near-m takes metres from 0 to 100000"));
     }
     const OpenedRoadbook r = open_roadbook_file(roadbook, IconLibrary());
     if (r.outcome != OpenedRoadbook::Outcome::Opened)
@@ -146,8 +149,8 @@ int run_pdf(const QStringList &args)
     const QString command = QStringLiteral("pdf");
     QString error;
     const auto parsed = parseArgs(args, {QStringLiteral("--landscape")},
-                                  {QStringLiteral("-o"), QStringLiteral("--page"), QStringLiteral("--profile"),
-                                   QStringLiteral("--near-m")},
+                                  {QStringLiteral("-o"), QStringLiteral("--page"),
+                                   QStringLiteral("--profile"), QStringLiteral("--near-m")},
                                   error);
     if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1)
