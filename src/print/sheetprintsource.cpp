@@ -4,6 +4,7 @@
 #include "sheet/noterow.h"
 #include "sheet/vectorcanvas.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -158,6 +159,13 @@ QImage SheetPrintSource::row_picture(int i)
     const QWidget::RenderFlags flags = shown == w ? QWidget::DrawWindowBackground | QWidget::DrawChildren
                                                   : QWidget::RenderFlags(QWidget::DrawChildren);
     renderScaled(shown, picture, m_rowScale, QPoint(), QRegion(), flags);
+    if (shown != w) {
+        // The render laid the copy out itself: the layout requests its filling posted would only
+        // pile up while no event loop turns (vexa-cli), one set per row.
+        QCoreApplication::removePostedEvents(shown);
+        for (QObject *child : shown->findChildren<QObject *>())
+            QCoreApplication::removePostedEvents(child);
+    }
 
     // The marks in the picture's own pixels, as wide on paper as on a screen-sized picture.
     QList<int> separators;
