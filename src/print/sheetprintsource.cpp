@@ -69,6 +69,7 @@ NoteRow *SheetPrintSource::copyOf(const NoteRow &real)
     // What the row inherits from the note list on screen.
     c.setPalette(real.palette());
     c.setFont(real.font());
+    c.setFixedHeight(real.height());
     c.resize(real.size());
     copyLabel(real.lbl_prog, c.lbl_prog);
     copyLabel(real.lbl_parz, c.lbl_parz);
