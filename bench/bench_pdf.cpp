@@ -1,9 +1,11 @@
 // The printed roadbook from the editor window on the offscreen platform: the rows of a sheet of
-// N notes (with captions) rendered, framed, JPEG-compressed and written as an A4 PDF.
+// N notes (with captions) rendered at the print resolution, framed, JPEG-compressed and written
+// as an A4 PDF; and the race roadbook of the same notes, drawn as vectors onto A5.
 #include <QApplication>
 
 #include "app/mainwindow.h"
 #include "common/dialogs.h"
+#include "print/racebook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -29,10 +32,20 @@ vexa::Track sheetTrack(int notes)
             p.waypoint_nota = i / 4 + 1;
             p.note().testo = QStringLiteral("DX DOPO PONTE %1").arg(i / 4 + 1);
             p.note().cap_hdr = double((i * 7) % 360);
+            if (i % 12 == 0)
+                p.note().openrally = {{QStringLiteral("wpm"), QVariantMap()},
+                                      {QStringLiteral("danger"), 1 + i % 3}};
         }
         track.append(p);
     }
     return track;
+}
+
+double maxRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
 }
 
 void BM_CreatePdf(benchmark::State &state)
@@ -57,8 +70,39 @@ void BM_CreatePdf(benchmark::State &state)
     }
     state.counters["pages"] = pages;
     state.counters["MB"] = QFileInfo(dir.filePath(QStringLiteral("bench.pdf"))).size() / 1e6;
+    state.counters["maxrss_MB"] = maxRssMb();
 }
-BENCHMARK(BM_CreatePdf)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Linear in the notes: 2,000 under 8 s, 10,000 under 40 s (the last is run on request:
+// --benchmark_filter=BM_CreatePdf/10000).
+BENCHMARK(BM_CreatePdf)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CreatePdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("BM_CreatePdf_Large");
+
+// The race roadbook of the same sheet: under 2 s for 500 notes, and a file under a quarter of
+// Create PDF's.
+void BM_RacePdf(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    const vexa::RaceBook book =
+        vexa::race_book_from_track(sheetTrack(notes), QStringLiteral("Benchmark"), {});
+    QTemporaryDir dir;
+    vexa::RaceJob job;
+    job.path = dir.filePath(QStringLiteral("race.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        const vexa::PdfOutcome r = vexa::compose_race_pdf(job, book);
+        if (r.kind != vexa::PdfOutcome::Kind::Written) state.SkipWithError("PDF not written");
+        pages = r.pages;
+    }
+    state.counters["pages"] = pages;
+    state.counters["MB"] = QFileInfo(job.path).size() / 1e6;
+}
+BENCHMARK(BM_RacePdf)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -54,6 +54,7 @@ class CommandBar;
 class DesktopOpener;
 class Dialogs;
 struct ImportedWaypoint;
+struct RaceBook;
 struct RecoveryCandidate;
 class RecentFiles;
 class SuggestDock;
@@ -486,7 +487,7 @@ public:
     // ---- Print
     // Connects Create PDF (called once, after the menus are built).
     void _connect_print();
-    // Create PDF: print dialog (page layout only), save dialog, composition with a progress
+    // Create PDF: page-setup dialog (paper, orientation), save dialog, composition with a progress
     // box; every outcome is reported and the cursor and the action are restored.
     void crea_pdf();
     // Clears every selection so no highlight is printed; each step runs even if one fails.
@@ -502,6 +503,15 @@ public:
     // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
     // put in its place.
     virtual std::unique_ptr<PrintSource> _print_source();
+    // Print race roadbook: paper choice, save dialog, the vector composition with a progress
+    // box; the boxes come from the track, not from the sheet's widgets.
+    QAction *act_print_race = nullptr;
+    // Print resolution over the screen's for the sheet's pictures (set by _compose_pdf).
+    double _print_scale = 1.0;
+    double _print_row_scale = 1.0;
+    void _connect_race_print();
+    void print_race_roadbook();
+    RaceBook _race_book() const;
 
     // ---- Undo and redo (the history of the track's and the notes' edits)
     EditHistory *edit_history = nullptr;

@@ -73,6 +73,7 @@ void MainWindow::retranslate_ui()
     setActionText(act_riduci_punti_rdp, "action.reduce_track_points");
     setActionText(act_inverti_gpx, "action.invert_track");
     setActionText(act_crea_pdf, "action.create_pdf");
+    setActionText(act_print_race, "action.print_race");
     setMenuText(menu_languages, "menu.languages");
     setActionText(act_lang_it, "lang.it");
     setActionText(act_lang_es, "lang.es");

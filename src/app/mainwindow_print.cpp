@@ -6,9 +6,11 @@
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "map/mapbridge.h"
+#include "print/pagegeometry.h"
 #include "print/pdfnames.h"
 #include "print/sheetprintsource.h"
 #include "sheet/noterow.h"
+#include "sheet/sheet.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace vexa {
@@ -43,6 +46,7 @@ const QString kClearSelectionScript =
 void MainWindow::_connect_print()
 {
     connect(act_crea_pdf, &QAction::triggered, this, [this] { crea_pdf(); });
+    _connect_race_print();
 }
 
 void MainWindow::_deselect_all_for_print()
@@ -99,7 +103,9 @@ QImage MainWindow::_grab_title_image()
 
 std::unique_ptr<PrintSource> MainWindow::_print_source()
 {
-    return std::make_unique<SheetPrintSource>(right, upper_header, titolo_roadbook, _iter_note_widgets());
+    return std::make_unique<SheetPrintSource>(right, upper_header, titolo_roadbook, _iter_note_widgets(),
+                                              _print_scale, _print_row_scale,
+                                              sheet ? sheet->fonts() : NoteFonts());
 }
 
 void MainWindow::_prepare_sheet_for_print()
@@ -115,6 +121,18 @@ PdfOutcome MainWindow::_compose_pdf(const QString &path, const QPageLayout &layo
                                     const PdfProgress &progress)
 {
     _prepare_sheet_for_print();
+    // Pictures as sharp as the paper: the header fills the usable width and a row its size on
+    // paper, each at the print resolution.
+    {
+        const PageGeometry g = PageGeometry::for_layout(layout, 300);
+        const int headerW = upper_header ? upper_header->width() + 8 : 0;
+        _print_scale = headerW > 0 ? std::clamp(double(g.W) / headerW, 1.0, 8.0) : 1.0;
+        const QList<QWidget *> rows = _iter_note_widgets();
+        const QSize row = rows.isEmpty() ? QSize() : rows.first()->size();
+        const QSize paper = row_paper_size(row, g);
+        _print_row_scale =
+            row.isEmpty() ? _print_scale : std::clamp(double(paper.width()) / row.width(), 1.0, 8.0);
+    }
     const std::unique_ptr<PrintSource> source = _print_source();
     PdfJob job;
     job.path = path;
@@ -135,7 +153,7 @@ void MainWindow::crea_pdf()
     dialogPrinter.setColorMode(QPrinter::Color);
     dialogPrinter.setFullPage(true);
     dialogPrinter.setResolution(300);
-    if (!dialogs().print(this, &dialogPrinter)) return;
+    if (!dialogs().pageSetup(this, &dialogPrinter)) return;
 
     const QString title = titolo_roadbook ? titolo_roadbook->text() : QString();
     if (is_placeholder_title(title))
@@ -145,8 +163,6 @@ void MainWindow::crea_pdf()
     // Undone on every way out below.
     const bool actionWasEnabled = act_crea_pdf->isEnabled();
     act_crea_pdf->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    show_status(t(QStringLiteral("status.pdf_working")));
     const auto restore = [&] {
         QApplication::restoreOverrideCursor();
         statusBar()->clearMessage();
@@ -157,10 +173,14 @@ void MainWindow::crea_pdf()
         this, QStringLiteral("Salva come PDF"),
         proposed_pdf_path(title.trimmed(), nome_file_gpx, last_roadbook_path), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) {
-        restore();
+        statusBar()->clearMessage();
+        act_crea_pdf->setEnabled(actionWasEnabled);
         return;
     }
     path = with_pdf_extension(path);
+    // Composing starts only now: the wait cursor and the time hint, not while a file is chosen.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    show_status(t(QStringLiteral("status.pdf_working")));
 
     QPageLayout layout = dialogPrinter.pageLayout();
     if (!layout.isValid())

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -85,6 +86,12 @@ std::optional<QString> QtDialogs::text(QWidget *parent, const QString &title, co
 bool QtDialogs::print(QWidget *parent, QPrinter *printer)
 {
     QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDialogs::pageSetup(QWidget *parent, QPrinter *printer)
+{
+    QPageSetupDialog dialog(printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

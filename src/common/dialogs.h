@@ -61,6 +61,9 @@ public:
 
     // The print dialog; true when accepted.
     virtual bool print(QWidget *parent, QPrinter *printer) = 0;
+    // The page-setup dialog (paper, orientation); true when accepted. Doubles that script
+    // only the print dialog answer it the same way.
+    virtual bool pageSetup(QWidget *parent, QPrinter *printer) { return print(parent, printer); }
 
     // A progress box with a Cancel button for long work on the GUI thread: it shows itself
     // once the work has run `showAfterMs`, and each update lets its Cancel press through.
@@ -101,6 +104,7 @@ public:
     std::optional<QString> text(QWidget *parent, const QString &title, const QString &label,
                                 QLineEdit::EchoMode echo, const QString &initial) override;
     bool print(QWidget *parent, QPrinter *printer) override;
+    bool pageSetup(QWidget *parent, QPrinter *printer) override;
     std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, int showAfterMs) override;
 };
 

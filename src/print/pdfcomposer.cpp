@@ -188,10 +188,11 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
     // Three stages run side by side: the calling thread renders the row pictures (the sheet's
     // widgets live there), a pool scales and compresses them, and one writer thread paints them
     // into the PDF in sheet order (the PDF engine compresses each picture once more). A window
-    // of a few rows per worker bounds the memory held.
+    // of a few rows per worker bounds the memory held, whatever the note count (a row at the
+    // print resolution is some megabytes).
     QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
-    const int window = 3 * pool.maxThreadCount() + 2;
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 2, 1, 6));
+    const int window = 2 * pool.maxThreadCount() + 2;
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -6,15 +6,17 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace vexa {
 
-void mark_row_picture(QImage &picture, const QList<int> &separatorCentres)
+void mark_row_picture(QImage &picture, const QList<int> &separatorCentres, int penWidth)
 {
     if (picture.isNull()) return;
     QPainter p(&picture);
     if (!p.isActive()) return;
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::SquareCap));
+    p.setPen(QPen(Qt::black, std::max(1, penWidth), Qt::SolidLine, Qt::SquareCap));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)));
     for (const int x : separatorCentres)
@@ -24,7 +26,10 @@ void mark_row_picture(QImage &picture, const QList<int> &separatorCentres)
 QImage paper_row_picture(const QImage &picture, const QSize &paper)
 {
     if (picture.isNull() || paper.isEmpty()) return {};
-    QImage scaled = picture.scaled(paper, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A picture rendered at the paper's size needs no scaling.
+    QImage scaled = picture.size() == picture.size().scaled(paper, Qt::KeepAspectRatio)
+                        ? picture
+                        : picture.scaled(paper, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (scaled.hasAlphaChannel()) {
         QImage flat(scaled.size(), QImage::Format_RGB32);
         flat.fill(Qt::white);

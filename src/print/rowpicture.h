@@ -6,9 +6,10 @@
 
 namespace vexa {
 
-// Frames a row picture with a 6 px black pen (square caps, no antialiasing) and draws a
-// vertical line over its full height at each column separator's horizontal centre.
-void mark_row_picture(QImage &picture, const QList<int> &separatorCentres);
+// Frames a row picture with a black pen `penWidth` px wide (6 on a screen-sized picture; square
+// caps, no antialiasing) and draws a vertical line over its full height at each column
+// separator's horizontal centre.
+void mark_row_picture(QImage &picture, const QList<int> &separatorCentres, int penWidth = 6);
 
 // What goes into the PDF for one row: the picture scaled smoothly to fit `paper` (aspect
 // kept), flattened onto white when it has transparency, then JPEG-compressed at quality 80

@@ -2,8 +2,18 @@
 
 #include "print/rowpicture.h"
 #include "sheet/noterow.h"
+#include "sheet/vectorcanvas.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vexa {
 
@@ -11,21 +21,102 @@ const QString SheetPrintSource::PLAIN_ROW_STYLE =
     QStringLiteral("#note-row { border-bottom:1px solid #bdbdbd; }");
 
 SheetPrintSource::SheetPrintSource(QWidget *right, QWidget *upperHeader, QWidget *titleField,
-                                   const QList<QWidget *> &rows)
-    : m_right(right), m_upperHeader(upperHeader), m_titleField(titleField)
+                                   const QList<QWidget *> &rows, double scale, double rowScale,
+                                   const NoteFonts &fonts, const NoteSizes &sizes)
+    : m_right(right), m_upperHeader(upperHeader), m_titleField(titleField), m_fonts(fonts), m_sizes(sizes),
+      m_scale(std::clamp(scale, 1.0, 8.0)),
+      m_rowScale(rowScale > 0 ? std::clamp(rowScale, 1.0, 8.0) : m_scale)
 {
     m_rows.reserve(rows.size());
     for (QWidget *w : rows)
         m_rows.append(w);
 }
 
+SheetPrintSource::~SheetPrintSource() = default;
+
 QImage SheetPrintSource::renderFromRight(QWidget *area, int grow) const
 {
     if (!m_right || !area || area->size().isEmpty()) return {};
     const QRect r =
         QRect(area->mapTo(m_right, QPoint(0, 0)), area->size()).adjusted(-grow, -grow, grow, grow);
-    const QImage picture = m_right->grab(r).toImage();
-    return picture.isNull() || picture.size().isEmpty() ? QImage() : picture;
+    QImage picture((QSizeF(r.size()) * m_scale).toSize(), QImage::Format_RGB32);
+    if (picture.isNull()) return {};
+    picture.fill(Qt::white);
+    renderScaled(m_right, picture, m_scale, QPoint(), QRegion(r),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return picture;
+}
+
+namespace {
+
+void copyLabel(const QLabel *from, QLabel *to)
+{
+    if (!from || !to) return;
+    to->setFont(from->font());
+    to->setText(from->text());
+    to->setVisible(!from->isHidden());
+}
+
+} // namespace
+
+NoteRow *SheetPrintSource::copyOf(const NoteRow &real)
+{
+    if (!m_copy) {
+        m_copy = std::make_unique<NoteRow>(real.num(), 0.0, 0.0, m_fonts, m_sizes, NoteRow::ClickHandler());
+        m_copy->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    NoteRow &c = *m_copy;
+    // What the row inherits from the note list on screen.
+    c.setPalette(real.palette());
+    c.setFont(real.font());
+    c.setFixedHeight(real.height());
+    c.resize(real.size());
+    copyLabel(real.lbl_prog, c.lbl_prog);
+    copyLabel(real.lbl_parz, c.lbl_parz);
+    copyLabel(real.box_num, c.box_num);
+    copyLabel(real.cap_hdr, c.cap_hdr);
+    copyLabel(real.cap_small, c.cap_small);
+    copyLabel(real.coord_lbl, c.coord_lbl);
+    {
+        const QSignalBlocker quiet(c.desc_edit);
+        c.desc_edit->setFont(real.desc_edit->font());
+        c.desc_edit->document()->setDefaultFont(real.desc_edit->document()->defaultFont());
+        if (c.desc_edit->toPlainText() != real.desc_edit->toPlainText())
+            c.desc_edit->setPlainText(real.desc_edit->toPlainText());
+    }
+    c.set_short(real.is_short());
+    c.set_selected(false);
+    c.set_recent(false);
+    // The tulip as drawn, without the editing marks.
+    TulipState state = real.canvasB->state();
+    state.is_selected = false;
+    state.bivio_selected = false;
+    state.icon_selected_idx.reset();
+    c.canvasB->state() = state;
+    c.canvasB->update();
+    return &c;
+}
+
+void SheetPrintSource::renderScaled(QWidget *w, QImage &picture, double scale, const QPoint &offset,
+                                    const QRegion &region, QWidget::RenderFlags flags)
+{
+    // Through a scaled painter, so texts and lines are drawn at the picture's resolution.
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.scale(scale, scale);
+    w->render(&p, offset, region, flags);
+}
+
+QImage SheetPrintSource::renderOnWhite(QWidget *w, int grow) const
+{
+    if (!w || w->size().isEmpty()) return {};
+    const QSize logical = w->size() + QSize(2 * grow, 2 * grow);
+    QImage picture((QSizeF(logical) * m_scale).toSize(), QImage::Format_RGB32);
+    if (picture.isNull()) return {};
+    picture.fill(Qt::white);
+    renderScaled(w, picture, m_scale, QPoint(grow, grow), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 QImage SheetPrintSource::header_picture()
@@ -35,7 +126,8 @@ QImage SheetPrintSource::header_picture()
 
 QImage SheetPrintSource::title_picture()
 {
-    return renderFromRight(m_titleField, 2);
+    // The field alone: its grown rectangle in the panel could catch the sheet below it.
+    return renderOnWhite(m_titleField, 2);
 }
 
 QVector<QSize> SheetPrintSource::row_sizes()
@@ -56,20 +148,34 @@ QImage SheetPrintSource::row_picture(int i)
         row->set_selected(false);
     else if (w->styleSheet() != PLAIN_ROW_STYLE)
         w->setStyleSheet(PLAIN_ROW_STYLE);
-    w->update();
-
-    // The row over the panel's white, as it shows on screen (its own background is clear).
-    QImage picture(w->size(), QImage::Format_RGB32);
+    // A row of the window is drawn through a copy standing alone: rendering a widget of the
+    // window walks every widget of the window first, which made the composition grow with the
+    // square of the rows. The copy shows the same texts, fonts and tulip without the screen-only
+    // looks (the recent note's orange box, hover, selections).
+    QWidget *shown = row ? static_cast<QWidget *>(copyOf(*row)) : w;
+    QImage picture((QSizeF(w->size()) * m_rowScale).toSize(), QImage::Format_RGB32);
+    if (picture.isNull()) return {};
     picture.fill(Qt::white);
-    w->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // The copy is a window of its own: its window background would not be the panel's white.
+    const QWidget::RenderFlags flags = shown == w ? QWidget::DrawWindowBackground | QWidget::DrawChildren
+                                                  : QWidget::RenderFlags(QWidget::DrawChildren);
+    renderScaled(shown, picture, m_rowScale, QPoint(), QRegion(), flags);
+    if (shown != w) {
+        // The render laid the copy out itself: the layout requests its filling posted would only
+        // pile up while no event loop turns (vexa-cli), one set per row.
+        QCoreApplication::removePostedEvents(shown);
+        for (QObject *child : shown->findChildren<QObject *>())
+            QCoreApplication::removePostedEvents(child);
+    }
 
+    // The marks in the picture's own pixels, as wide on paper as on a screen-sized picture.
     QList<int> separators;
     if (row) {
         for (const QWidget *sep : {static_cast<QWidget *>(row->sep1), static_cast<QWidget *>(row->sep2)})
-            if (sep) separators.append(sep->x() + sep->width() / 2);
+            if (sep) separators.append(int(std::lround((sep->x() + sep->width() / 2) * m_rowScale)));
     }
     try {
-        mark_row_picture(picture, separators);
+        mark_row_picture(picture, separators, int(std::lround(6 * m_rowScale)));
     } catch (...) {
         // An unmarked row still prints.
     }

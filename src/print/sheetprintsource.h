@@ -1,20 +1,29 @@
 #pragma once
 
 #include "print/pdfcomposer.h"
+#include "sheet/noterow.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace vexa {
 
-// The printed roadbook's pictures taken from the sheet's own widgets: the header and the title
-// field rendered from the right panel, each row rendered at its on-screen size, shown
-// unselected and framed. A row deleted meanwhile (a rebuild during the composition) is left out.
+// The printed roadbook's pictures taken from the sheet's own widgets: the header rendered from
+// the right panel, the title field on white, each row shown unselected and framed, without
+// the recent-note mark or a hover look. The header and title are rendered `scale` times their
+// on-screen size, the rows `rowScale` times (0: `scale`), so each picture is made at the print
+// resolution rather than enlarged from a screen picture. A row deleted
+// meanwhile (a rebuild during the composition) is left out.
 class SheetPrintSource : public PrintSource
 {
 public:
-    SheetPrintSource(QWidget *right, QWidget *upperHeader, QWidget *titleField, const QList<QWidget *> &rows);
+    SheetPrintSource(QWidget *right, QWidget *upperHeader, QWidget *titleField, const QList<QWidget *> &rows,
+                     double scale = 1.0, double rowScale = 0.0, const NoteFonts &fonts = {},
+                     const NoteSizes &sizes = {});
+    ~SheetPrintSource() override;
 
     QImage header_picture() override;
     QImage title_picture() override;
@@ -27,11 +36,22 @@ public:
 private:
     // `area` grown by `grow` px on every side, in the right panel's coordinates.
     QImage renderFromRight(QWidget *area, int grow) const;
+    // A widget rendered at the print scale onto white, `grow` px of white around it.
+    QImage renderOnWhite(QWidget *w, int grow) const;
+    static void renderScaled(QWidget *w, QImage &picture, double scale, const QPoint &offset,
+                             const QRegion &region, QWidget::RenderFlags flags);
 
     QPointer<QWidget> m_right;
     QPointer<QWidget> m_upperHeader;
     QPointer<QWidget> m_titleField;
+    NoteRow *copyOf(const NoteRow &real);
+
     QList<QPointer<QWidget>> m_rows;
+    NoteFonts m_fonts;
+    NoteSizes m_sizes;
+    std::unique_ptr<NoteRow> m_copy;
+    double m_scale = 1.0;
+    double m_rowScale = 1.0;
 };
 
 } // namespace vexa

@@ -44,6 +44,8 @@ struct PdfImage
     int width = 0;
     int height = 0;
     QString encoding;
+    int xPpi = 0; // resolution on the page
+    int yPpi = 0;
 };
 
 inline QVector<PdfImage> pdfImages(const QString &pdf)
@@ -53,7 +55,8 @@ inline QVector<PdfImage> pdfImages(const QString &pdf)
     for (const QString &line : lines.mid(2)) {
         const QStringList f = line.simplified().split(QLatin1Char(' '));
         if (f.size() < 10) continue;
-        images.append({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[8]});
+        images.append({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[8], f.size() > 13 ? f[12].toInt() : 0,
+                       f.size() > 13 ? f[13].toInt() : 0});
     }
     return images;
 }

@@ -92,6 +92,53 @@ private Q_SLOTS:
         QCOMPARE(unwritable.code, 1);
         QVERIFY(unwritable.err.contains("no/dir/z.pdf"));
     }
+
+    // The race profile: its pages, its options' checks and the same failures.
+    void raceProfile_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("default a5") << QStringList{} << "419.528 x 595.276";
+        QTest::newRow("roll") << QStringList{"--page", "roll150", "--near-m", "120"} << "425.197 x ";
+        QTest::newRow("a4") << QStringList{"--page", "A4"} << "841.89 x 595.276";
+    }
+    void raceProfile()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, size);
+        const QString in = roadbook(12, QStringLiteral("Race CLI"));
+        const QString out = m_dir.filePath(QStringLiteral("race.pdf"));
+        const test::CliRun run = test::runCli(
+            QStringList{QStringLiteral("pdf"), in, "-o", out, "--profile", "race", "--lang", "it"} + options);
+        QVERIFY2(run.code == 0, run.err.constData());
+        QVERIFY2(test::pdfPageSize(out).startsWith(size), qPrintable(test::pdfPageSize(out)));
+        const auto m = QRegularExpression(QStringLiteral("pages: (\\d+)")).match(QString::fromUtf8(run.out));
+        QVERIFY(m.hasMatch());
+        QCOMPARE(test::pdfPages(out), m.captured(1).toInt());
+        QVERIFY(test::pdfText(out, 1).contains(QStringLiteral("Race CLI")));
+        QVERIFY(test::pdfText(out, test::pdfPages(out)).contains(QStringLiteral("Legenda")));
+    }
+
+    void raceProfileFailures()
+    {
+        const QString in = roadbook(3, QStringLiteral("Small"));
+        const QString out = m_dir.filePath(QStringLiteral("r.pdf"));
+        const QStringList race{QStringLiteral("pdf"), in, "-o", out, "--profile", "race"};
+        QCOMPARE(test::runCli(race + QStringList{"--page", "letter"}).code, 2);
+        QCOMPARE(test::runCli(race + QStringList{"--near-m", "near"}).code, 2);
+        QCOMPARE(test::runCli(race + QStringList{"--near-m", "-5"}).code, 2);
+        QCOMPARE(test::runCli({QStringLiteral("pdf"), in, "-o", out, "--profile", "paper"}).code, 2);
+        QCOMPARE(test::runCli({QStringLiteral("pdf"), in, "-o", out, "--near-m", "100"}).code, 2);
+        QVERIFY(!QFileInfo::exists(out));
+        const test::CliRun unwritable = test::runCli(
+            {QStringLiteral("pdf"), in, "-o", m_dir.filePath("no/dir/r.pdf"), "--profile", "race"});
+        QCOMPARE(unwritable.code, 1);
+        QVERIFY(unwritable.err.contains("no/dir/r.pdf"));
+        const test::CliRun missing = test::runCli(
+            {QStringLiteral("pdf"), m_dir.filePath("none.json"), "-o", out, "--profile", "race"});
+        QCOMPARE(missing.code, 1);
+        QVERIFY(!QFileInfo::exists(out));
+    }
 };
 
 VEXA_CORE_TEST_MAIN(TestCliPdf)

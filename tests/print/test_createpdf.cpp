@@ -272,6 +272,58 @@ private Q_SLOTS:
         QVERIFY2(c.blue() > 235, qPrintable(c.name()));
     }
 
+    // The pictures are made at the print resolution, not enlarged from the screen; the recent
+    // note's orange number box stays on screen only.
+    void printResolutionAndNoRecentMark()
+    {
+        fill(*m_w, 3);
+        m_w->sheet->set_recent_note(2);
+        NoteRow *row = m_w->sheet->row(2);
+        QVERIFY(row);
+        row->set_recent(true);
+        const QString path = m_out.filePath(QStringLiteral("sharp.pdf"));
+        answerPrintAndSave(path);
+        m_w->crea_pdf();
+        const auto images = test::pdfImages(path);
+        QCOMPARE(images.size(), 5);
+        for (const auto &img : images) // header, title and rows alike
+            QVERIFY2(img.xPpi >= 250 && img.yPpi >= 250, qPrintable(QString::number(img.xPpi)));
+        QVERIFY(row->is_recent()); // the screen keeps its mark
+
+        QTemporaryDir extracted;
+        test::runTool("pdfimages", {"-j", path, extracted.filePath("img")});
+        const QStringList files =
+            QDir(extracted.path()).entryList({QStringLiteral("img-*")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 5);
+        const QImage second(extracted.filePath(files[3]));
+        QVERIFY(!second.isNull());
+        int orange = 0;
+        for (int y = 0; y < second.height(); y += 2)
+            for (int x = 0; x < second.width() / 4; x += 2) {
+                const QColor c = second.pixelColor(x, y);
+                orange += c.red() > 220 && c.green() > 120 && c.green() < 185 && c.blue() < 80;
+            }
+        QCOMPARE(orange, 0);
+    }
+
+    // The time hint shows once composing starts, never while the file is being chosen.
+    void workingHintOnlyWhileComposing()
+    {
+        fill(*m_w, 2);
+        QStringList messages;
+        connect(m_w->statusBar(), &QStatusBar::messageChanged, this,
+                [&messages](const QString &m) { messages << m; });
+        m_dialogs->answer(true);
+        m_dialogs->answer(QString()); // the save dialog is cancelled
+        m_w->crea_pdf();
+        QVERIFY(!messages.contains(t(QStringLiteral("status.pdf_working"))));
+        QVERIFY(!QApplication::overrideCursor());
+        answerPrintAndSave(m_out.filePath(QStringLiteral("hint.pdf")));
+        m_w->crea_pdf();
+        QVERIFY(messages.contains(t(QStringLiteral("status.pdf_working"))));
+        disconnect(m_w->statusBar(), nullptr, this, nullptr);
+    }
+
     void landscapeLayout()
     {
         fill(*m_w, 10);
@@ -380,6 +432,60 @@ private Q_SLOTS:
         QVERIFY(QDir(m_out.path()).entryList({QStringLiteral("cancelled*")}, QDir::Files).isEmpty());
         QCOMPARE(m_w->statusBar()->currentMessage(), t(QStringLiteral("status.pdf_cancelled")));
         checkRestored(*m_w);
+    }
+
+    // Print race roadbook: paper choice, save dialog (a name of its own), progress, the box.
+    void raceRoadbookFromMenu_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a5") << 0 << "419.528 x 595.276" << 3; // 5 + 5 + 2 boxes and the lexicon
+        QTest::newRow("a4") << 1 << "841.89 x 595.276" << 2;
+        QTest::newRow("roll") << 2 << "425.197 x" << 2;
+    }
+    void raceRoadbookFromMenu()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, size);
+        QFETCH(int, pages);
+        fill(*m_w, 12);
+        m_w->titolo_roadbook->setText(QStringLiteral("Rally Test"));
+        QVERIFY(m_w->act_print_race);
+        QVERIFY(m_w->act_print_race->isEnabled());
+        QCOMPARE(m_w->act_print_race->text(), t(QStringLiteral("action.print_race")));
+        const QString path = m_out.filePath(QStringLiteral("race%1.pdf").arg(choice));
+        m_dialogs->answer(choice);
+        m_dialogs->answer(path);
+        m_dialogs->answerButton(QMessageBox::Ok);
+        m_w->act_print_race->trigger();
+        QCOMPARE(kinds(), (QStringList{"custom", "save", "progress", "message"}));
+        QVERIFY(
+            m_dialogs->shown[1].dir.endsWith(QStringLiteral("Rally Test_") + t("race.file_suffix") + ".pdf"));
+        QVERIFY2(test::pdfPageSize(path).startsWith(size), qPrintable(test::pdfPageSize(path)));
+        QCOMPARE(test::pdfPages(path), pages);
+        QVERIFY(test::pdfText(path, 1).contains(QStringLiteral("Rally Test")));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(m_w->act_print_race->isEnabled());
+    }
+
+    // The paper box closed: nothing asked after it; a cancel leaves no file.
+    void raceRoadbookRefusedOrCancelled()
+    {
+        fill(*m_w, 12);
+        m_dialogs->answer(3); // Cancel
+        m_w->print_race_roadbook();
+        QCOMPARE(kinds(), QStringList{"custom"});
+        m_dialogs->shown.clear();
+        m_dialogs->cancelProgressAt = 3;
+        const QString path = m_out.filePath(QStringLiteral("racecancel.pdf"));
+        m_dialogs->answer(0);
+        m_dialogs->answer(path);
+        m_w->print_race_roadbook();
+        QCOMPARE(kinds(), (QStringList{"custom", "save", "progress"}));
+        QVERIFY(QDir(m_out.path()).entryList({QStringLiteral("racecancel*")}, QDir::Files).isEmpty());
+        QCOMPARE(m_w->statusBar()->currentMessage(), t(QStringLiteral("status.pdf_cancelled")));
+        QVERIFY(m_w->act_print_race->isEnabled());
     }
 };
 

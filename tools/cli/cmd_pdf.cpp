@@ -5,17 +5,18 @@
 #include "commands.h"
 
 #include "app/mainwindow.h"
+#include "common/appsettings.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "files/roadbookreader.h"
 #include "print/pdfnames.h"
+#include "print/racebook.h"
 #include "sheet/iconlibrary.h"
 #include "track/statustext.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QStatusBar>
 
@@ -71,10 +72,60 @@ std::optional<QPageSize::PageSizeId> pageSizeOf(const QString &name)
     return std::nullopt;
 }
 
+// The race profile draws from the document alone: no editor window, no widgets.
+bool wantsRaceProfile(int argc, char **argv)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--profile") == 0 && std::strcmp(argv[i + 1], "race") == 0) return true;
+    return false;
+}
+
+int runRacePdf(const ParsedArgs &parsed, const QString &roadbook, const QString &out)
+{
+    const auto page = race_page_from_name(parsed.value(QStringLiteral("--page"), QStringLiteral("a5")));
+    if (!page)
+        return usageError(QStringLiteral("pdf"),
+                          QStringLiteral("--page takes a5, a4 or roll150 with --profile race"));
+    double nearM = 300.0;
+    if (parsed.options.contains(QStringLiteral("--near-m"))) {
+        bool ok = false;
+        nearM = parsed.value(QStringLiteral("--near-m")).toDouble(&ok);
+        if (!ok || !(nearM >= 0.0) || nearM > 100000.0)
+            return usageError(QStringLiteral("pdf"),
+                              QStringLiteral("--near-m takes metres from 0 to 100000"));
+    }
+    const OpenedRoadbook r = open_roadbook_file(roadbook, IconLibrary());
+    if (r.outcome != OpenedRoadbook::Outcome::Opened)
+        return reportFailure(action_status_text(QString(), 0, r.status), QString());
+    const auto logo = choose_logo(r.logo_path, defaultLogoPath(program_resource_dir()));
+    const RaceBook book = race_book_from_track(r.track, r.title, logo ? logo->image : QImage());
+    RaceJob job;
+    job.path = out;
+    job.page = *page;
+    job.near_m = nearM;
+    const PdfOutcome res = compose_race_pdf(job, book);
+    if (res.kind == PdfOutcome::Kind::Written) {
+        printOut((t(QStringLiteral("status.pdf_saved"), {{QStringLiteral("path"), out}}) +
+                  QStringLiteral("\npages: %1\n").arg(res.pages))
+                     .toUtf8());
+        return EXIT_OK;
+    }
+    if (res.kind == PdfOutcome::Kind::OpenFailed)
+        return reportFailure(t(QStringLiteral("msg.title.error")),
+                             t(QStringLiteral("error.pdf_open"),
+                               {{QStringLiteral("path"), out}, {QStringLiteral("err"), res.error}}));
+    return reportFailure(t(QStringLiteral("msg.title.error")),
+                         t(QStringLiteral("error.pdf_compose"), {{QStringLiteral("err"), res.error}}));
+}
+
 } // namespace
 
 std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "pdf") == 0 && wantsRaceProfile(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
     if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {
         // The rows are widgets: they need a GUI application, which batch work runs offscreen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -98,12 +149,24 @@ int run_pdf(const QStringList &args)
     const QString command = QStringLiteral("pdf");
     QString error;
     const auto parsed = parseArgs(args, {QStringLiteral("--landscape")},
-                                  {QStringLiteral("-o"), QStringLiteral("--page")}, error);
+                                  {QStringLiteral("-o"), QStringLiteral("--page"),
+                                   QStringLiteral("--profile"), QStringLiteral("--near-m")},
+                                  error);
     if (!parsed) return usageError(command, error);
     if (parsed->positionals.size() != 1)
         return usageError(command, QStringLiteral("expects one roadbook JSON file"));
     const QString outArg = parsed->value(QStringLiteral("-o"));
     if (outArg.isEmpty()) return usageError(command, QStringLiteral("needs -o OUT.pdf"));
+    const QString profile = parsed->value(QStringLiteral("--profile"), QStringLiteral("screen"));
+    if (profile != QLatin1String("screen") && profile != QLatin1String("race"))
+        return usageError(command, QStringLiteral("--profile takes race or screen"));
+    if (profile == QLatin1String("race")) {
+        if (!applyLanguage(*parsed, error)) return usageError(command, error);
+        return runRacePdf(*parsed, QFileInfo(parsed->positionals.first()).absoluteFilePath(),
+                          with_pdf_extension(QFileInfo(outArg).absoluteFilePath()));
+    }
+    if (parsed->options.contains(QStringLiteral("--near-m")))
+        return usageError(command, QStringLiteral("--near-m goes with --profile race"));
     const auto pageSize = pageSizeOf(parsed->value(QStringLiteral("--page"), QStringLiteral("a4")).toLower());
     if (!pageSize) return usageError(command, QStringLiteral("--page takes a4, a5 or letter"));
     if (!applyLanguage(*parsed, error)) return usageError(command, error);

@@ -77,12 +77,17 @@ const Command COMMANDS[] = {
      "records), missing (file names not in the ZIP), report (the report box text) and\n"
      "status. \"No voice notes\" ends the command like any other box: exit status 1.",
      vexa::cli::run_place_voice_notes},
-    {"pdf", "ROADBOOK.json -o OUT.pdf [--page a4|a5|letter] [--landscape] [--lang it|es|en]",
+    {"pdf", "ROADBOOK.json -o OUT.pdf [--profile screen|race] [--page a4|a5|letter|roll150] [--landscape]\n"
+            "    [--near-m M] [--lang it|es|en]",
      "Opens ROADBOOK.json as the editor's Open does and prints it as Create PDF does\n"
      "(same rows, pages and names; offscreen, no dialogs, no placeholder title box).\n"
      "--page picks the paper (default a4), --landscape the orientation. \".pdf\" is\n"
      "appended to OUT when it lacks that extension. Prints the status line and the\n"
-     "page count.",
+     "page count.\n"
+     "--profile race prints the race roadbook instead: vector boxes, five to an A5 page\n"
+     "(default), ten to an A4 sheet (two A5 pages side by side) or to a 150 mm roll page;\n"
+     "the distance cell is green when the next note is less than --near-m metres ahead\n"
+     "(default 300). --landscape does not apply to it.",
      vexa::cli::run_pdf},
     {"suggest-notes", "TRACK.gpx|ROADBOOK.json [--min-angle DEG] [--min-gap-m M] [--lang it|es|en]",
      "Finds the turns of the track from its shape alone and prints the suggested notes\n"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "print/pdfcomposer.h"
+#include "track/racedata.h"
+#include "track/trackpoint.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace vexa {
+
+// One printed box of the race roadbook: everything it shows, taken from the track once so the
+// composition needs neither the sheet nor its widgets.
+struct RaceBox
+{
+    int num = 0;
+    double km_prog = 0.0;
+    double km_parz = 0.0;
+    double next_m = -1.0; // metres to the next note; negative for the last one
+    QString caption;      // one line, capitals, as the sheet shows it
+    std::optional<double> cap;
+    std::optional<double> cap_km;
+    std::optional<double> b_in; // bearings arriving at and leaving the note's point
+    std::optional<double> b_out;
+    int rt_in = 0; // road types 0..4
+    int rt_out = 0;
+    QList<Junction> junctions; // canvas frame of the sheet's tulip
+    QList<IconRecord> icons;
+    QList<RaceTag> tags;
+    int danger = 0;
+};
+
+struct RaceBook
+{
+    QString title; // empty or the placeholder: none printed
+    double total_km = 0.0;
+    QImage logo; // null: none
+    QVector<RaceBox> boxes;
+};
+
+// The boxes of every note of the track, in track order.
+RaceBook race_book_from_track(const Track &track, const QString &title, const QImage &logo);
+
+enum class RacePage
+{
+    A5,     // 148 × 210 mm, five boxes 145 mm wide
+    A4,     // landscape sheet holding two A5 pages side by side (ten boxes)
+    Roll150 // 150 mm wide, 4.5 mm side margins, ten boxes a page, printed end to end
+};
+
+// "a5", "a4", "roll150" (any case); nullopt for anything else.
+std::optional<RacePage> race_page_from_name(const QString &name);
+
+struct RaceJob
+{
+    QString path;
+    RacePage page = RacePage::A5;
+    double near_m = 300.0; // the distance cell turns green when the next note is closer
+};
+
+// Boxes a page (an A5 half of an A4 sheet counts as a page).
+int race_boxes_per_page(RacePage page);
+
+// The PDF's page total (A4: sheets of two pages): the boxes, then the lexicon on the last
+// page or after it.
+int count_race_pages(const RaceBook &book, RacePage page, double nearM = 300.0);
+
+// The race roadbook drawn with the painter throughout (roads as paths, texts as text), so it
+// stays sharp at any zoom and its texts can be searched; only icons without a vector source
+// are pictures. Written beside the target and renamed over it when complete; nothing is left
+// on failure or cancel. Progress counts boxes.
+PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfProgress &progress = {});
+
+} // namespace vexa
