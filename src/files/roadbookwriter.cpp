@@ -3,6 +3,7 @@
 #include "common/catalogue.h"
 #include "common/atomicfile.h"
 #include "files/jsonwriter.h"
+#include "files/racejson.h"
 #include "track/slug.h"
 #include "track/trackmath.h"
 
@@ -143,6 +144,7 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
     o["road_type_out"] = p.road_type_out;
     o["bivio"] = bivio(c);
     o["icons"] = storedIcons(c, icons);
+    if (!c.openrally.isEmpty()) o["openrally"] = race_to_json(c.openrally);
     return o;
 }
 

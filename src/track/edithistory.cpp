@@ -16,7 +16,7 @@ namespace vexa {
 #if defined(__x86_64__) && defined(__linux__) && defined(__GLIBCXX__)
 static_assert(sizeof(Junction) == 48, "compare the new Junction field in edithistory.cpp");
 static_assert(sizeof(IconRecord) == 112, "compare the new IconRecord field in edithistory.cpp");
-static_assert(sizeof(NoteContent) == 208, "compare the new NoteContent field in edithistory.cpp");
+static_assert(sizeof(NoteContent) == 216, "compare the new NoteContent field in edithistory.cpp");
 static_assert(sizeof(TrackPoint) == 80, "compare the new TrackPoint field in edithistory.cpp");
 #endif
 
@@ -128,7 +128,7 @@ bool same_content(const NoteContent *a, const NoteContent *b)
            x.hide_cap_btm == y.hide_cap_btm && x.bivio_form == y.bivio_form &&
            sameList(x.bivio, y.bivio, sameJunction) && sameIconList(x.icone, y.icone) &&
            sameIconList(x.icons, y.icons) && sameInfo(x.info, y.info) &&
-           x.openrally == y.openrally;
+           x.openrally == y.openrally && x.danger_from_icon == y.danger_from_icon;
 }
 
 bool same_record(const TrackPoint &before, const TrackPoint &after, int indiceShift)

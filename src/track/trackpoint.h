@@ -55,6 +55,10 @@ struct NoteContent
     // Race data of the note, by OpenRally element name (dz, wpm, danger, speed, ...); empty when
     // the note carries none.
     QVariantMap openrally;
+    // `danger` of openrally was set by placing a danger icon, not by hand: removing the icon
+    // clears it, and a hand-set level is never replaced by an icon's. Not written: on open a
+    // level equal to the note's danger icons counts as theirs.
+    bool danger_from_icon = false;
 };
 
 // One entry of `database_traccia`. Positions in decimal degrees (WGS 84); a position that
