@@ -82,6 +82,12 @@ const Command COMMANDS[] = {
      "appended to OUT when it lacks that extension. Prints the status line and the\n"
      "page count.",
      vexa::cli::run_pdf},
+    {"check", "ROADBOOK.json [--lang it|es|en]",
+     "Checks the roadbook's race data as the editor's Race > Check roadbook does and\n"
+     "prints {\"findings\":[{\"num\",\"level\",\"code\",\"text\"}, ...]} in note order.\n"
+     "Exit status 1 when any finding is an error, 0 otherwise; 2 when the file cannot\n"
+     "be read as a roadbook (the message on stderr, as for the other commands).",
+     vexa::cli::run_check},
 };
 
 void printHelp()
