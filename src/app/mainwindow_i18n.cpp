@@ -122,6 +122,7 @@ void MainWindow::retranslate_ui()
 
     // Recent files and OpenRally export.
     _retranslate_file_extras();
+    _retranslate_race();
 }
 
 void MainWindow::_apply_tooltips()

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QFrame>
+#include <QVariantMap>
 
 #include <functional>
 
 class QLabel;
 class QTextEdit;
+class QVBoxLayout;
 
 namespace vexa {
 
 class VectorCanvas;
+class RaceKmBox;
+class RaceTagStrip;
 
 // Font sizes and text limits the window gives every row (pt unless said).
 struct NoteFonts
@@ -77,7 +81,16 @@ public:
     QLabel *cap_small = nullptr;
     QLabel *coord_lbl = nullptr;
 
+    // Race data (noterow_race.cpp): its tags under the total km, the danger marks beside it.
+    void set_race(const QVariantMap &openrally);
+    RaceKmBox *km_box = nullptr;     // holds lbl_prog and lbl_danger
+    QLabel *lbl_danger = nullptr;    // "!", "!!", "!!!"; hidden without danger
+    RaceTagStrip *tag_strip = nullptr;
+
 Q_SIGNALS:
+    // A right click on the row (outside the caption editor): the note's race menu.
+    void race_menu_requested(int num, const QPoint &globalPos);
+
     // The caption was double-clicked: the user wants to write it.
     void caption_double_clicked(int num);
 
@@ -85,8 +98,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The row's background (pale yellow when selected) and its bottom border.
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Column A's race widgets, between the total km and the partial (noterow_race.cpp).
+    void buildRace(QVBoxLayout *column);
+    void fitProg();
+
     // Line breaks to spaces, capitals, at most text_max_len characters; no change notice.
     void limitText();
 

@@ -1,0 +1,79 @@
+// The race data of a note row: the tags and danger marks of column A, and the right click that
+// opens the note's race menu.
+#include "sheet/noterow.h"
+
+#include "common/sheetformat.h"
+#include "sheet/racemarks.h"
+#include "track/racedata.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vexa {
+
+namespace {
+
+constexpr int kColAInnerW = 120 - 8 - 8;
+const QColor kDangerRed(0xd5, 0x00, 0x00);
+
+} // namespace
+
+void NoteRow::buildRace(QVBoxLayout *column)
+{
+    km_box = new RaceKmBox(colA);
+    lbl_prog->setParent(km_box);
+    km_box->row()->addWidget(lbl_prog, 1);
+    lbl_danger = new QLabel(km_box);
+    lbl_danger->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont f = lbl_prog->font();
+    f.setPointSize(std::max(8, m_progPt - 6));
+    f.setWeight(QFont::Black);
+    lbl_danger->setFont(f);
+    QPalette red = lbl_danger->palette();
+    red.setColor(QPalette::WindowText, kDangerRed);
+    lbl_danger->setPalette(red);
+    lbl_danger->hide();
+    km_box->row()->addWidget(lbl_danger);
+    column->addWidget(km_box);
+    // The tags take the height the total km used to leave free, so a row without race data
+    // looks as before.
+    tag_strip = new RaceTagStrip(colA);
+    column->addWidget(tag_strip, 1);
+}
+
+// The total km at the largest size up to the nominal one that fits beside the danger mark.
+void NoteRow::fitProg()
+{
+    const int markW = lbl_danger && !lbl_danger->isHidden()
+                          ? QFontMetrics(lbl_danger->font()).horizontalAdvance(lbl_danger->text()) + 2
+                          : 0;
+    const QString text = lbl_prog->text();
+    QFont f = lbl_prog->font();
+    int size = m_progPt;
+    f.setPointSize(size);
+    while (size > 8 && QFontMetrics(f).horizontalAdvance(text) > kColAInnerW - markW)
+        f.setPointSize(--size);
+    if (lbl_prog->font() != f) lbl_prog->setFont(f);
+}
+
+void NoteRow::set_race(const QVariantMap &openrally)
+{
+    const int level = race_danger(openrally);
+    const QString marks = race_danger_text(level);
+    if (lbl_danger->text() != marks) lbl_danger->setText(marks);
+    lbl_danger->setHidden(level == 0);
+    km_box->set_level(level);
+    fitProg();
+    tag_strip->set_tags(race_tags(openrally));
+}
+
+void NoteRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    Q_EMIT race_menu_requested(m_num, event->globalPos());
+    event->accept();
+}
+
+} // namespace vexa
