@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::optional<int> typedWhole(const QString &text, int least)
 
 void MainWindow::_build_race()
 {
-    menu_race = new QMenu(this);
+    menu_race = new QMenu(menuBar());
     if (menu_languages)
         menuBar()->insertMenu(menu_languages->menuAction(), menu_race);
     else
@@ -293,7 +294,7 @@ void MainWindow::_race_row_menu(int num, const QPoint &globalPos)
     // The menu acts on the note clicked, which becomes the current one as a click on column A
     // makes it.
     if (race_row_menu) race_row_menu->deleteLater();
-    race_row_menu = new QMenu(this);
+    race_row_menu = new QMenu(note_scroll ? static_cast<QWidget *>(note_scroll) : this);
     race_row_menu->setAttribute(Qt::WA_DeleteOnClose);
     _fill_race_menu(race_row_menu, num);
     race_row_menu->popup(globalPos);
