@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace vexa {
@@ -18,6 +19,29 @@ namespace {
 
 constexpr int kColAInnerW = 120 - 8 - 8;
 const QColor kDangerRed(0xd5, 0x00, 0x00);
+
+// A right click on the caption while it is not being written opens the row's race menu rather
+// than the editor's own copy menu.
+class CaptionMenuFilter : public QObject
+{
+public:
+    CaptionMenuFilter(NoteRow *row, QTextEdit *edit) : QObject(row), m_row(row), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ContextMenu && m_edit->isReadOnly()) {
+            auto *menu = static_cast<QContextMenuEvent *>(event);
+            Q_EMIT m_row->race_menu_requested(m_row->num(), menu->globalPos());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    NoteRow *m_row;
+    QTextEdit *m_edit;
+};
 
 } // namespace
 
@@ -61,6 +85,13 @@ void NoteRow::fitProg()
 
 void NoteRow::set_race(const QVariantMap &openrally)
 {
+    // The caption editor is built after column A: its filter comes with the first race data.
+    static const QString filterName = QStringLiteral("caption-menu-filter");
+    if (desc_edit && !findChild<QObject *>(filterName, Qt::FindDirectChildrenOnly)) {
+        auto *filter = new CaptionMenuFilter(this, desc_edit);
+        filter->setObjectName(filterName);
+        desc_edit->viewport()->installEventFilter(filter);
+    }
     const int level = race_danger(openrally);
     const QString marks = race_danger_text(level);
     if (lbl_danger->text() != marks) lbl_danger->setText(marks);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -113,6 +114,12 @@ private Q_SLOTS:
         redo(*w);
         QCOMPARE(race(*w, 2), set);
         QCOMPARE(tags(*w, 2), QStringList{"WPM"});
+
+        // The caption, while not being written, opens the same menu.
+        QWidget *caption = w->_note_widgets_by_num.value(3)->desc_edit->viewport();
+        QContextMenuEvent onCaption(QContextMenuEvent::Mouse, QPoint(5, 5), caption->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(caption, &onCaption);
+        QVERIFY(w->race_row_menu && w->race_row_menu->findChild<QAction *>(QStringLiteral("race.wps")));
 
         // A bad radius changes nothing.
         d.answer(QStringList{"", "abc", ""});
