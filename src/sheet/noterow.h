@@ -104,6 +104,7 @@ private:
     // Column A's race widgets, between the total km and the partial (noterow_race.cpp).
     void buildRace(QVBoxLayout *column);
     void fitProg();
+    void refitProg(int markWidth);
 
     // Line breaks to spaces, capitals, at most text_max_len characters; no change notice.
     void limitText();

@@ -68,12 +68,16 @@ void NoteRow::buildRace(QVBoxLayout *column)
     column->addWidget(tag_strip, 1);
 }
 
-// The total km at the largest size up to the nominal one that fits beside the danger mark.
+// The total km at the largest size up to the nominal one that fits beside the danger mark. A row
+// without a mark keeps the fit its constructor or reuse() gave it.
 void NoteRow::fitProg()
 {
-    const int markW = lbl_danger && !lbl_danger->isHidden()
-                          ? QFontMetrics(lbl_danger->font()).horizontalAdvance(lbl_danger->text()) + 2
-                          : 0;
+    if (!lbl_danger || lbl_danger->isHidden()) return;
+    refitProg(QFontMetrics(lbl_danger->font()).horizontalAdvance(lbl_danger->text()) + 2);
+}
+
+void NoteRow::refitProg(int markW)
+{
     const QString text = lbl_prog->text();
     QFont f = lbl_prog->font();
     int size = m_progPt;
@@ -85,19 +89,23 @@ void NoteRow::fitProg()
 
 void NoteRow::set_race(const QVariantMap &openrally)
 {
-    // The caption editor is built after column A: its filter comes with the first race data.
-    static const QString filterName = QStringLiteral("caption-menu-filter");
-    if (desc_edit && !findChild<QObject *>(filterName, Qt::FindDirectChildrenOnly)) {
-        auto *filter = new CaptionMenuFilter(this, desc_edit);
-        filter->setObjectName(filterName);
-        desc_edit->viewport()->installEventFilter(filter);
+    // The caption editor is built after column A: its filter comes with the first fill.
+    if (desc_edit && !desc_edit->property("vexaRaceMenu").toBool()) {
+        desc_edit->setProperty("vexaRaceMenu", true);
+        desc_edit->viewport()->installEventFilter(new CaptionMenuFilter(this, desc_edit));
     }
+    const bool shown = !lbl_danger->isHidden() || !tag_strip->tags().isEmpty();
+    if (openrally.isEmpty() && !shown) return; // most rows: nothing to show, nothing shown
     const int level = race_danger(openrally);
+    const bool hadMark = !lbl_danger->isHidden();
     const QString marks = race_danger_text(level);
     if (lbl_danger->text() != marks) lbl_danger->setText(marks);
     lbl_danger->setHidden(level == 0);
     km_box->set_level(level);
-    fitProg();
+    if (level > 0)
+        fitProg();
+    else if (hadMark)
+        refitProg(0);
     tag_strip->set_tags(race_tags(openrally));
 }
 
