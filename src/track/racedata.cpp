@@ -126,7 +126,17 @@ std::optional<int> wholeAtLeast(const QVariant &v, int least)
     return w && *w >= least ? w : std::nullopt;
 }
 
+QString asJsonTextWhole(const QVariant &v);
+
+// A value as the findings quote it: short, since a hostile file may hold anything there.
 QString asJsonText(const QVariant &v)
+{
+    constexpr int kMax = 60;
+    const QString whole = asJsonTextWhole(v);
+    return whole.size() > kMax ? whole.left(kMax) + QChar(0x2026) : whole;
+}
+
+QString asJsonTextWhole(const QVariant &v)
 {
     if (v.isNull() || !v.isValid()) return QStringLiteral("null");
     const QJsonValue j = QJsonValue::fromVariant(v);

@@ -198,6 +198,13 @@ private Q_SLOTS:
         QVERIFY(kept.contains("village"));
         QVERIFY(kept.contains("future"));
         QVERIFY(race_invalid_members(kept).isEmpty());
+
+        // A huge value is quoted short.
+        QList<RaceInvalidMember> big;
+        race_clean({{"danger", QString(100000, QLatin1Char('x'))}}, &big);
+        QCOMPARE(big.size(), 1);
+        QCOMPARE(big[0].value.size(), 61);
+        QVERIFY(big[0].value.startsWith(QLatin1String("\"xxx")));
     }
 
     void iconDanger()
