@@ -81,6 +81,8 @@ void MainWindow::_retranslate_race()
     act_verifica_roadbook->setText(t(QStringLiteral("race.check")));
     race_dock->setWindowTitle(t(QStringLiteral("race.findings_title")));
     _fill_race_menu(menu_race, _current_note_num);
+    // Findings on show are worded in the language now chosen.
+    if (!race_dock->isHidden()) verifica_roadbook();
 }
 
 void MainWindow::_fill_race_menu(QMenu *menu, std::optional<int> num)

@@ -295,6 +295,21 @@ private Q_SLOTS:
         QCOMPARE(w->race_findings_list->count(), 1);
         QCOMPARE(w->race_findings_list->item(0)->text(), QStringLiteral("Nessun problema trovato."));
         w->race_findings_list->setCurrentRow(0); // not a finding: nothing happens
+
+        // Another language words the menu, the dock and the findings on show anew.
+        raceEntry(*w, 2, QStringLiteral("danger.3"))->trigger();
+        w->verifica_roadbook();
+        const QList<QPair<QString, QStringList>> languages = {
+            {"es", {"Carrera", "Verificación del roadbook", "Nota 2 — Aviso: "}},
+            {"en", {"Race", "Roadbook check", "Note 2 — Warning: "}}};
+        for (const auto &[lang, texts] : languages) {
+            w->set_language(lang);
+            QCOMPARE(w->menu_race->title(), texts[0]);
+            QCOMPARE(w->race_dock->windowTitle(), texts[1]);
+            QVERIFY2(w->race_findings_list->item(0)->text().startsWith(texts[2]),
+                     qPrintable(w->race_findings_list->item(0)->text()));
+        }
+        QCOMPARE(w->act_verifica_roadbook->text(), QStringLiteral("Check roadbook"));
     }
 
     // Members an open left out are findings until the note's race data is set again.
