@@ -356,6 +356,9 @@ private Q_SLOTS:
         w->verifica_roadbook();
         QCoreApplication::processEvents();
         QVERIFY(w->grab().save(QDir(out).filePath(QStringLiteral("race_sheet.png"))));
+        QVERIFY(rowEntry(*w, 2, QStringLiteral("wpm")));
+        QTRY_VERIFY_WITH_TIMEOUT(w->race_row_menu->isVisible(), 30000);
+        QVERIFY(w->race_row_menu->grab().save(QDir(out).filePath(QStringLiteral("race_row_menu.png"))));
     }
 };
 
