@@ -110,11 +110,10 @@ void MainWindow::_fill_race_menu(QMenu *menu, std::optional<int> num)
     const auto toggle = [&](QMenu *into, const QString &element, const QString &text) {
         entry(into, element, text, r.contains(element), [this, n, element, text] {
             _race_edit(n, text, [element](NoteContent &c) {
-                if (c.openrally.remove(element) == 0) c.openrally.insert(element, element == QLatin1String("fz") ||
-                                                                                          element == QLatin1String("fn") ||
-                                                                                          element == QLatin1String("checkpoint")
-                                                                                      ? QVariant(QVariantMap{})
-                                                                                      : QVariant(true));
+                // Waypoint-typed elements are objects (no radii asked here), markers true.
+                if (c.openrally.remove(element) == 0)
+                    c.openrally.insert(element, is_race_waypoint_element(element) ? QVariant(QVariantMap{})
+                                                                                 : QVariant(true));
                 return true;
             });
         });
