@@ -1,5 +1,15 @@
 #include "track/racedata.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+
+#include <algorithm>
+#include <cmath>
+
 namespace vexa {
 
 const QStringList &race_waypoint_elements()
@@ -73,18 +83,6 @@ int race_danger(const QVariantMap &r)
     return ok && level >= 1 && level <= 3 ? level : 0;
 }
 
-} // namespace vexa
-
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QMetaType>
-
-#include <cmath>
-
-namespace vexa {
 
 const QStringList &race_value_elements()
 {

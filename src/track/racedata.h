@@ -6,6 +6,8 @@
 // whole seconds; `reset` km; `timecontrol` a map with optional "allowed" (minutes); the
 // markers hold true. Unknown members are kept as read.
 
+#include "track/trackpoint.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -32,12 +34,6 @@ QList<RaceTag> race_tags(const QVariantMap &openrally);
 
 // The danger level 0..3 (0: none, or a value that is not 1..3).
 int race_danger(const QVariantMap &openrally);
-
-} // namespace vexa
-
-#include "track/trackpoint.h"
-
-namespace vexa {
 
 // ---- Validation: the value rules of each element
 
