@@ -225,6 +225,7 @@ void MainWindow::_build_menus()
     _connect_print();
     _connect_voice();
     _build_file_extras();
+    _build_race();
     _connect_undo();
     _connect_suggest();
     _build_everyday_entries();

@@ -6,6 +6,7 @@
 #include "sheet/icontabs.h"
 #include "sheet/sheet.h"
 #include "track/boxmessage.h"
+#include "track/racechecks.h"
 #include "track/trackpoint.h"
 #include "track/geopos.h"
 
@@ -31,6 +32,8 @@ class QAction;
 class QActionGroup;
 class QAudioOutput;
 class QCloseEvent;
+class QDockWidget;
+class QListWidget;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -598,6 +601,30 @@ public:
     void _suggest_accept_all();
     void _suggest_reject(int idx);
     void _suggest_reject_all();
+    // ---- Race data of the notes: the Race menu, the row menu, the checks and their dock
+    QMenu *menu_race = nullptr;
+    QAction *act_verifica_roadbook = nullptr;
+    QPointer<QMenu> race_row_menu; // the last row menu shown
+    QDockWidget *race_dock = nullptr;
+    QListWidget *race_findings_list = nullptr;
+    QList<RaceFinding> race_findings;
+    // Members the last open left out, by the note content they belonged to: the checks report
+    // them until the note's race data is edited or the track replaced.
+    QList<QPair<std::weak_ptr<NoteContent>, RaceInvalidMember>> race_dropped_on_open;
+    // Builds the Race menu and the findings dock (called once, before the undo wiring).
+    void _build_race();
+    void _retranslate_race();
+    // The race entries for note num into `menu`, checked as the note's data says.
+    void _fill_race_menu(QMenu *menu, std::optional<int> num);
+    void _race_row_menu(int num, const QPoint &globalPos);
+    // One race edit of note num as one undo step; `edit` answers false when nothing changed.
+    bool _race_edit(int num, const QString &what, const std::function<bool(NoteContent &)> &edit);
+    void _race_note_dropped(const QList<RaceReadIssue> &dropped);
+    // Danger set or cleared by the note's danger icons, unless set by hand.
+    void _race_sync_icon_danger();
+    // "Verifica roadbook": runs the checks and shows the findings dock.
+    void verifica_roadbook();
+    void _race_select_finding(int row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -616,7 +643,8 @@ private:
     MainWindowOptions m_options;
     std::unique_ptr<Dialogs> m_ownedDialogs;
     Dialogs *m_dialogs = nullptr;
-    bool m_closeAccepted = false; // a close was accepted: later close requests ask nothing
+    bool m_closeAccepted = false;
+    bool m_raceDockShown = false; // the findings dock was sized once // a close was accepted: later close requests ask nothing
 };
 
 } // namespace vexa

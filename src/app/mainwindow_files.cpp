@@ -110,6 +110,7 @@ void MainWindow::_apri_roadbook_file(const QString &path)
     termina_muovi_punto();
 
     database_traccia = std::move(r.track);
+    _race_note_dropped(r.race_dropped);
     num_punti_traccia = int(database_traccia.size());
     _note_widgets_by_num.clear();
     _note_idx_by_num.clear();

@@ -126,6 +126,7 @@ void MainWindow::retranslate_ui()
     _retranslate_file_extras();
     _retranslate_suggest();
     _retranslate_everyday();
+    _retranslate_race();
 }
 
 void MainWindow::_apply_tooltips()

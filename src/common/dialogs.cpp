@@ -3,9 +3,13 @@
 #include "common/boxtitle.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QPageSetupDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -130,6 +134,28 @@ private:
 std::unique_ptr<Dialogs::Progress> QtDialogs::progress(QWidget *parent, const QString &title, int showAfterMs)
 {
     return std::make_unique<QtProgress>(parent, title, showAfterMs);
+}
+
+std::optional<QStringList> QtDialogs::form(QWidget *parent, const QString &title, const QList<Field> &fields)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto *layout = new QFormLayout(&dialog);
+    QList<QLineEdit *> edits;
+    for (const Field &f : fields) {
+        auto *edit = new QLineEdit(f.initial, &dialog);
+        layout->addRow(f.label, edit);
+        edits.append(edit);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList values;
+    for (QLineEdit *e : edits)
+        values.append(e->text());
+    return values;
 }
 
 } // namespace vexa

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -65,6 +66,24 @@ public:
     // only the print dialog answer it the same way.
     virtual bool pageSetup(QWidget *parent, QPrinter *printer) { return print(parent, printer); }
 
+    // A small form of labelled one-line fields in one dialog; the texts as accepted, in field
+    // order, nullopt when cancelled. The default asks field by field.
+    struct Field
+    {
+        QString label;
+        QString initial;
+    };
+    virtual std::optional<QStringList> form(QWidget *parent, const QString &title, const QList<Field> &fields)
+    {
+        QStringList values;
+        for (const Field &f : fields) {
+            const auto v = text(parent, title, f.label, QLineEdit::Normal, f.initial);
+            if (!v) return std::nullopt;
+            values.append(*v);
+        }
+        return values;
+    }
+
     // A progress box with a Cancel button for long work on the GUI thread: it shows itself
     // once the work has run `showAfterMs`, and each update lets its Cancel press through.
     class Progress
@@ -106,6 +125,7 @@ public:
     bool print(QWidget *parent, QPrinter *printer) override;
     bool pageSetup(QWidget *parent, QPrinter *printer) override;
     std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, int showAfterMs) override;
+    std::optional<QStringList> form(QWidget *parent, const QString &title, const QList<Field> &fields) override;
 };
 
 } // namespace vexa

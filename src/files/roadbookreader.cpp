@@ -3,7 +3,9 @@
 #include "files/openrallyimport.h"
 
 #include "common/catalogue.h"
+#include "files/racejson.h"
 #include "files/roadbooksax.h"
+#include "track/trackmath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,7 +194,7 @@ QList<IconRecord> readIcons(const Json *v, const IconLibrary &icons)
     return out;
 }
 
-void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
+void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons, QList<RaceInvalidMember> &raceDropped)
 {
     if (const Json *num = member(n, "num"); num && !num->is_null()) {
         const QVariant v = scalar(*num);
@@ -225,6 +227,36 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
         c.freccia_in = angle(member(*arrows, "in"));
         c.freccia_out = angle(member(*arrows, "out"));
     }
+    if (const Json *race = member(n, "openrally")) {
+        c.openrally = race_from_json(*race, raceDropped);
+        const int level = race_danger(c.openrally);
+        c.danger_from_icon = level > 0 && level == race_icon_danger(*c.icone);
+    }
+}
+
+// "note 12: danger, wpm.open; note 14: speed"
+QString droppedNames(const QList<RaceReadIssue> &issues, const Track &track)
+{
+    QHash<int, int> numOf;
+    for (const WaypointMetrics &m : compute_waypoint_metrics(track))
+        numOf.insert(m.idx, m.num);
+    QStringList parts;
+    int lastIdx = -1;
+    QStringList members;
+    const auto flush = [&] {
+        if (lastIdx < 0) return;
+        parts.append(t(QStringLiteral("race.dropped_note"),
+                       {{QStringLiteral("n"), numOf.value(lastIdx)},
+                        {QStringLiteral("members"), members.join(QStringLiteral(", "))}}));
+        members.clear();
+    };
+    for (const RaceReadIssue &issue : issues) {
+        if (issue.idx != lastIdx) flush();
+        lastIdx = issue.idx;
+        members.append(issue.member.member);
+    }
+    flush();
+    return parts.join(QStringLiteral("; "));
 }
 
 const Json &arrayOrEmpty(const Json &doc, const char *key)
@@ -306,8 +338,17 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
         // A later note on the same point replaces the earlier one whole.
         p.content.reset();
         p.waypoint_nota = nullValue();
-        applyNote(n, p, icons);
+        QList<RaceInvalidMember> dropped;
+        applyNote(n, p, icons, dropped);
+        // A later note on the same point replaces the earlier one's findings too.
+        r.race_dropped.erase(std::remove_if(r.race_dropped.begin(), r.race_dropped.end(),
+                                            [&](const RaceReadIssue &i) { return i.idx == int(*at); }),
+                             r.race_dropped.end());
+        for (const RaceInvalidMember &m : dropped)
+            r.race_dropped.append({int(*at), m});
     }
+    std::stable_sort(r.race_dropped.begin(), r.race_dropped.end(),
+                     [](const RaceReadIssue &a, const RaceReadIssue &b) { return a.idx < b.idx; });
 
     static const Json noMeta = Json::object();
     const Json *metaPtr = member(doc, "meta");
@@ -324,6 +365,9 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
     r.status = t(QStringLiteral("status.opened"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}) +
                QStringLiteral("  |  ") +
                t(QStringLiteral("status.notes"), {{QStringLiteral("n"), r.note_totali}});
+    if (!r.race_dropped.isEmpty())
+        r.status += QStringLiteral("  |  ") +
+                    t(QStringLiteral("race.dropped"), {{QStringLiteral("list"), droppedNames(r.race_dropped, r.track)}});
     return r;
 }
 

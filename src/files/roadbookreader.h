@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/iconlibrary.h"
+#include "track/racechecks.h"
 #include "track/trackpoint.h"
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ struct OpenedRoadbook
     QString title;     // titolo, else title, else the file name without its extension
     QString logo_path; // meta's logo path as written (may be blank)
     int note_totali = 0;
+    // Race data members that broke their rule and were left out, by the note's track index;
+    // the status names them.
+    QList<RaceReadIssue> race_dropped;
 };
 
 // Reads document text; `path` names the file for the title fallback and the status text.

@@ -4,6 +4,7 @@
 #include "common/atomicfile.h"
 #include "files/jsonwriter.h"
 #include "track/importedpictures.h"
+#include "files/racejson.h"
 #include "track/slug.h"
 #include "track/trackmath.h"
 
@@ -156,6 +157,7 @@ Json note(const Track &track, const WaypointMetrics &m, const IconLibrary &icons
         arrows["out"] = optionalReal(c.freccia_out);
         o["frecce"] = arrows;
     }
+    if (!c.openrally.isEmpty()) o["openrally"] = race_to_json(c.openrally);
     return o;
 }
 

@@ -177,6 +177,11 @@ EditOutcome trasforma_waypoint_in_trackpoint(Track &track, std::optional<int> se
     // The other note fields stay in the record, hidden, and come back if it becomes a note again.
     p.waypoint_nota = nullValue();
     if (p.content) p.content->waypoint = QVariant();
+    // Race data belongs to a note: a plain point carries none.
+    if (p.content) {
+        p.content->openrally.clear();
+        p.content->danger_from_icon = false;
+    }
     rinumera_waypoints(track);
 
     EditOutcome out;

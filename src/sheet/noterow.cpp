@@ -115,7 +115,7 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     lbl_prog = new QLabel(colA);
     lbl_prog->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setFittedText(lbl_prog, fixed_text(km_prog, 2), m_progPt, QFont::Bold, kColAInnerW);
-    a->addWidget(lbl_prog, 1);
+    buildRace(a);
     auto *bottomA = new QHBoxLayout;
     bottomA->setSpacing(6);
     lbl_parz = new QLabel(colA);
@@ -215,6 +215,7 @@ void NoteRow::reuse(int num, double km_prog, double km_parz, const QString &capt
 {
     m_num = num;
     setFittedText(lbl_prog, fixed_text(km_prog, 2), m_progPt, QFont::Bold, kColAInnerW);
+    fitProg();
     setFittedText(lbl_parz, fixed_text(km_parz, 2), m_parzPt, QFont::Normal, kPartialW);
     box_num->setText(QString::number(num));
     set_selected(false);

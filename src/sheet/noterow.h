@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QFrame>
+#include <QVariantMap>
 
 #include <functional>
 
 class QLabel;
 class QTextEdit;
+class QVBoxLayout;
 
 namespace vexa {
 
 class VectorCanvas;
+class RaceKmBox;
+class RaceTagStrip;
 
 // Font sizes and text limits the window gives every row (pt unless said).
 struct NoteFonts
@@ -93,7 +97,16 @@ public:
     // Code points of the caption, as the limit counts them.
     int caption_length() const;
 
+    // Race data (noterow_race.cpp): its tags under the total km, the danger marks beside it.
+    void set_race(const QVariantMap &openrally);
+    RaceKmBox *km_box = nullptr;     // holds lbl_prog and lbl_danger
+    QLabel *lbl_danger = nullptr;    // "!", "!!", "!!!"; hidden without danger
+    RaceTagStrip *tag_strip = nullptr;
+
 Q_SIGNALS:
+    // A right click on the row (outside the caption editor): the note's race menu.
+    void race_menu_requested(int num, const QPoint &globalPos);
+
     // The caption was double-clicked: the user wants to write it.
     void caption_double_clicked(int num);
     // A printable key reached the caption after a single click on it: writing starts with it.
@@ -107,8 +120,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The row's background (pale yellow when selected) and its bottom border.
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Column A's race widgets, between the total km and the partial (noterow_race.cpp).
+    void buildRace(QVBoxLayout *column);
+    void fitProg();
+    void refitProg(int markWidth);
+
     // Line breaks to spaces, capitals, at most text_max_len characters; no change notice.
     void limitText();
     // Shrinks the caption's type until the whole caption shows; never cuts it.

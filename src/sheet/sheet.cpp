@@ -138,6 +138,7 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
                                {{QStringLiteral("max"), r->text_max_len()}}),
                              2000);
     });
+    connect(r, &NoteRow::race_menu_requested, this, &Sheet::race_menu_requested);
     VectorCanvas *c = r->canvasB;
     connect(c, &VectorCanvas::on_clicked, this, [this, r] { on_click_vector_out(r->num()); });
     connect(c, &VectorCanvas::on_bivio_clicked, this, [this, r] { on_click_bivio(r->num()); });
@@ -217,6 +218,7 @@ void Sheet::fillRow(NoteRow *r, bool reused, int num, double km_prog, double km_
     r->cap_small->setText(small);
     r->coord_lbl->setText(coordinates_text(p.lat_trackpoint, p.lon_trackpoint)); // NaN: "—    —"
 
+    r->set_race(note.openrally);
     if (_recent_note_num && *_recent_note_num == num) r->set_recent(true);
 }
 

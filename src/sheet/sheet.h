@@ -152,6 +152,8 @@ Q_SIGNALS:
     void statusMessage(const QString &text, int timeoutMs);
     // A note or the track was edited (the window sets its modified flag).
     void modified();
+    // A right click on a note's row: its race menu at that screen position.
+    void race_menu_requested(int num, const QPoint &globalPos);
     // A status text for the action form of the status line (kept until replaced).
     void actionStatus(const QString &text);
 

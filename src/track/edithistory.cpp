@@ -16,7 +16,7 @@ namespace vexa {
 #if defined(__x86_64__) && defined(__linux__) && defined(__GLIBCXX__)
 static_assert(sizeof(Junction) == 48, "compare the new Junction field in edithistory.cpp");
 static_assert(sizeof(IconRecord) == 112, "compare the new IconRecord field in edithistory.cpp");
-static_assert(sizeof(NoteContent) == 240, "compare the new NoteContent field in edithistory.cpp");
+static_assert(sizeof(NoteContent) == 248, "compare the new NoteContent field in edithistory.cpp");
 static_assert(sizeof(TrackPoint) == 80, "compare the new TrackPoint field in edithistory.cpp");
 #endif
 
@@ -129,7 +129,7 @@ bool same_content(const NoteContent *a, const NoteContent *b)
            sameList(x.bivio, y.bivio, sameJunction) && sameIconList(x.icone, y.icone) &&
            sameIconList(x.icons, y.icons) && sameInfo(x.info, y.info) &&
            x.openrally == y.openrally && sameOptionalReal(x.freccia_in, y.freccia_in) &&
-           sameOptionalReal(x.freccia_out, y.freccia_out);
+           sameOptionalReal(x.freccia_out, y.freccia_out) && x.danger_from_icon == y.danger_from_icon;
 }
 
 bool same_record(const TrackPoint &before, const TrackPoint &after, int indiceShift)

@@ -59,6 +59,10 @@ struct NoteContent
     // (180 is straight down) and the OUT tip. Absent: drawn from the track's bearings.
     std::optional<double> freccia_in;
     std::optional<double> freccia_out;
+    // `danger` of openrally was set by placing a danger icon, not by hand: removing the icon
+    // clears it, and a hand-set level is never replaced by an icon's. Not written: on open a
+    // level equal to the note's danger icons counts as theirs.
+    bool danger_from_icon = false;
 };
 
 // One entry of `database_traccia`. Positions in decimal degrees (WGS 84); a position that

@@ -103,7 +103,7 @@ private Q_SLOTS:
         for (QAction *a : w.menuBar()->actions())
             titles << a->text();
         QCOMPARE(titles, (QStringList{"File", "Edit", "Map", "Track", "Import", "View", "Edit points",
-                                      "Print PDF", "Languages", "Help"}));
+                                      "Print PDF", "Race", "Languages", "Help"}));
         QStringList file;
         for (QAction *a : w.menu_file->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());

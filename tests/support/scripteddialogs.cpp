@@ -141,4 +141,17 @@ std::unique_ptr<Dialogs::Progress> ScriptedDialogs::progress(QWidget *, const QS
     return std::make_unique<ScriptedProgress>(*this);
 }
 
+std::optional<QStringList> ScriptedDialogs::form(QWidget *, const QString &title, const QList<Field> &fields)
+{
+    QStringList labels, initial;
+    for (const Field &f : fields) {
+        labels.append(f.label);
+        initial.append(f.initial);
+    }
+    shown.append({QStringLiteral("form"), QMessageBox::NoIcon, title, labels.join(QLatin1Char('\n')), initial, {}, {}, {}});
+    const auto a = next();
+    if (!a || a->typeId() != QMetaType::QStringList) return std::nullopt;
+    return a->toStringList();
+}
+
 } // namespace vexa::test

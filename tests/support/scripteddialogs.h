@@ -18,7 +18,7 @@ class ScriptedDialogs : public Dialogs
 public:
     struct Shown
     {
-        QString kind; // "message", "custom", "open", "save", "dir", "text", "print"
+        QString kind; // "message", "custom", "open", "save", "dir", "text", "print", "form"
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
         QString text;
@@ -68,6 +68,9 @@ public:
                                 QLineEdit::EchoMode echo, const QString &initial) override;
     bool print(QWidget *parent, QPrinter *printer) override;
     std::unique_ptr<Progress> progress(QWidget *parent, const QString &title, int showAfterMs) override;
+    // Recorded as "form": the labels in `text` (one a line), the initial texts in `buttons`;
+    // answered with a QStringList, anything else cancels.
+    std::optional<QStringList> form(QWidget *parent, const QString &title, const QList<Field> &fields) override;
 
     static QString buttonName(QMessageBox::StandardButton b);
 

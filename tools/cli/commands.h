@@ -22,6 +22,7 @@ int run_place_voice_notes(const QStringList &args);
 int run_pdf(const QStringList &args);
 int run_suggest_notes(const QStringList &args);
 int run_openrally_to_roadbook(const QStringList &args);
+int run_check(const QStringList &args);
 
 // The application object: a GUI one on the offscreen platform for the commands that render
 // the editor's widgets (pdf), a core one for the rest.

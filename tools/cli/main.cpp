@@ -104,6 +104,12 @@ const Command COMMANDS[] = {
      "name, else the source name, unless --title is given. Prints the status line, the\n"
      "caption and distance reports, and the save status; a refused file exits with 1.",
      vexa::cli::run_openrally_to_roadbook},
+    {"check", "ROADBOOK.json [--lang it|es|en]",
+     "Checks the roadbook's race data as the editor's Race > Check roadbook does and\n"
+     "prints {\"findings\":[{\"num\",\"level\",\"code\",\"text\"}, ...]} in note order.\n"
+     "Exit status 1 when any finding is an error, 0 otherwise; 2 when the file cannot\n"
+     "be read as a roadbook (the message on stderr, as for the other commands).",
+     vexa::cli::run_check},
 };
 
 void printHelp()

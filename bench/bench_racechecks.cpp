@@ -1,0 +1,65 @@
+// The pre-event checks over a roadbook of 2,000 notes with race data on every other note
+// (goal: well under 100 ms).
+#include "track/racechecks.h"
+#include "track/trackmath.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using namespace vexa;
+
+namespace {
+
+Track raceRoadbook(int notes, int pointsPerNote)
+{
+    Track t;
+    const int n = notes * pointsPerNote + 1;
+    t.reserve(n);
+    const char *kinds[] = {"wpm", "wps", "wpv", "wpc", "wpe"};
+    for (int i = 0; i < n; ++i) {
+        TrackPoint p;
+        p.indice = i;
+        // A winding stage: 25 m steps.
+        p.lat_trackpoint = 30.0 + i * 0.000225;
+        p.lon_trackpoint = 5.0 + 0.01 * std::sin(i / 50.0);
+        p.waypoint_nota = nullValue();
+        if (i % pointsPerNote == 0 && i / pointsPerNote < notes) {
+            const int k = i / pointsPerNote;
+            p.waypoint_nota = k + 1;
+            QVariantMap &r = p.note().openrally;
+            if (k % 2 == 0) r.insert(QString::fromLatin1(kinds[(k / 2) % 5]), QVariantMap{});
+            if (k % 40 == 1) r.insert(QStringLiteral("dz"), QVariantMap{}), r.insert(QStringLiteral("speed"), 50);
+            if (k % 40 == 5) r.insert(QStringLiteral("fz"), QVariantMap{});
+            if (k % 7 == 0) r.insert(QStringLiteral("danger"), 1 + k % 3);
+        }
+        t.append(p);
+    }
+    rinumera_waypoints(t);
+    return t;
+}
+
+void BM_RaceCheck2000(benchmark::State &state)
+{
+    const Track t = raceRoadbook(2000, int(state.range(0)));
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        const QList<RaceFinding> f = race_check(t);
+        findings = std::size_t(f.size());
+        benchmark::DoNotOptimize(findings);
+    }
+    state.counters["findings"] = double(findings);
+}
+BENCHMARK(BM_RaceCheck2000)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv); // the finding texts come from the catalogue
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
