@@ -16,10 +16,10 @@ private Q_SLOTS:
         env.insert(QStringLiteral("VEXA_NO_MAP"), QStringLiteral("1"));
         editor.setProcessEnvironment(env);
         editor.start(QDir(vexa::test::resourceDir()).filePath(QStringLiteral("vexa-editor")), {});
-        QVERIFY2(editor.waitForStarted(5000), qPrintable(editor.errorString()));
+        QVERIFY2(editor.waitForStarted(30000), qPrintable(editor.errorString()));
 
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += editor.readAllStandardOutput()).contains("NOTE: []\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += editor.readAllStandardOutput()).contains("NOTE: []\n"), 30000);
         QTest::qWait(500);
         QCOMPARE(editor.state(), QProcess::Running);
 

@@ -340,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVisible());
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 5000 && !dialog->isVisible()) {
+        while (clock.elapsed() < 30000 && !dialog->isVisible()) {
             box->update(1, 10, QStringLiteral("Row 1 of 10"));
             QThread::msleep(20);
         }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Test entry points. Every test runs with QStandardPaths in test mode, APPDATA and HOME
-// pointing into a temporary folder, and the program's organisation and application names,
-// so no test reads or writes the user's settings, icon folder or documents.
+// Test entry points. Every test runs with QStandardPaths in test mode, APPDATA, HOME and
+// TMPDIR pointing into a temporary folder of its own, and the program's organisation and
+// application names, so no test reads or writes the user's settings, icon folder, documents
+// or another process's temporary files.
 
 #include <QCoreApplication>
 #include <QDir>

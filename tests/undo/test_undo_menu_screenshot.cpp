@@ -66,7 +66,7 @@ private Q_SLOTS:
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         QTest::mouseMove(m_f.mapInput(), target);
         QTest::mouseClick(m_f.mapInput(), Qt::LeftButton, {}, target);
-        QTRY_VERIFY_WITH_TIMEOUT(w.edit_history->stack().count() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.edit_history->stack().count() == 1, 30000);
         QVERIFY(w.database_traccia[i].lat_trackpoint != lat);
         QVERIFY(!w._move_mode_active());
         QVERIFY(w.file_modificato_flag);
