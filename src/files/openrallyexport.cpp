@@ -1,6 +1,7 @@
 #include "files/openrallyexport.h"
 
 #include "common/atomicfile.h"
+#include "common/coordformat.h"
 #include "sheet/iconimagecache.h"
 #include "sheet/roadtypes.h"
 #include "common/sheetformat.h"
@@ -21,11 +22,6 @@ namespace {
 
 // The sheet's caption limit (the window's TEXT_MAX_LEN).
 constexpr int CAPTION_MAX_LEN = 50;
-
-QString coordinate(double v)
-{
-    return QString::number(v, 'f', 6);
-}
 
 const QList<IconRecord> &noteIcons(const NoteContent &note)
 {
@@ -196,8 +192,8 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
         if (!hasPosition(p)) continue; // a waypoint needs a position
         const NoteContent &note = p.noteView();
         w.writeStartElement(GPX_NS, QStringLiteral("wpt"));
-        w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
-        w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
+        w.writeAttribute(QStringLiteral("lat"), latitude_string(p.lat_trackpoint));
+        w.writeAttribute(QStringLiteral("lon"), longitude_string(p.lon_trackpoint));
         w.writeTextElement(GPX_NS, QStringLiteral("name"), QString::number(m.num));
         w.writeStartElement(GPX_NS, QStringLiteral("extensions"));
         // The odometer as the sheet prints it, so the reader and the paper agree.
@@ -221,8 +217,8 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
     for (const TrackPoint &p : track) {
         if (!hasPosition(p)) continue;
         w.writeEmptyElement(GPX_NS, QStringLiteral("trkpt"));
-        w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
-        w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
+        w.writeAttribute(QStringLiteral("lat"), latitude_string(p.lat_trackpoint));
+        w.writeAttribute(QStringLiteral("lon"), longitude_string(p.lon_trackpoint));
     }
     w.writeEndElement(); // trkseg
     w.writeEndElement(); // trk
@@ -234,7 +230,7 @@ QByteArray openrally_gpx(const Track &track, const QString &title)
 std::optional<QString> write_openrally_gpx(const QString &path, const Track &track, const QString &title)
 {
     if (const auto err = write_file_atomically(path, openrally_gpx(track, title)))
-        return path + QStringLiteral(": ") + *err;
+        return *err; // the writer's text names the path already
     return std::nullopt;
 }
 
