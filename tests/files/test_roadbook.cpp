@@ -614,8 +614,14 @@ private Q_SLOTS:
         QCOMPARE(lib.resolve("y.png"), std::optional<QString>(QDir(a).filePath("y.png")));
         QCOMPARE(lib.resolve("x.png"), std::optional<QString>(QDir(b).filePath("x.png")));
         QVERIFY(!lib.resolve(""));
-        QVERIFY(!lib.resolve("../b/x.png"));
         QVERIFY(!lib.resolve(".."));
+        QVERIFY(!lib.resolve("icons/"));
+        // Only the last component is looked up, in any case, among the library's own files:
+        // a climbing or foreign folder leads nowhere else.
+        QCOMPARE(lib.resolve("../b/x.png"), std::optional<QString>(QDir(b).filePath("x.png")));
+        QCOMPARE(lib.resolve("C:\\Icons\\X.PNG"), std::optional<QString>(QDir(b).filePath("x.png")));
+        QCOMPARE(lib.resolve(" Y.png "), std::optional<QString>(QDir(a).filePath("y.png")));
+        QVERIFY(!lib.resolve("../../../../etc/passwd"));
         const IconLibrary standard(dir.path());
         QCOMPARE(standard.folders(),
                  (QStringList{user_icons_dir(), dir.filePath("Icons"), dir.filePath("_internal/Icons")}));
