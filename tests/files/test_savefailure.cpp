@@ -291,6 +291,45 @@ private Q_SLOTS:
                              ": " + reason);
     }
 
+    // Under a file-size limit the PDF command ends normally: a small PDF is written, one
+    // over the limit is a write error with its reason, never a silent death by SIGXFSZ.
+    void pdfUnderFileSizeLimit_data()
+    {
+        QTest::addColumn<int>("limitKiB");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("32 MiB, the PDF fits") << 32 * 1024 << true;
+        QTest::newRow("4 KiB, it does not") << 4 << false;
+    }
+    void pdfUnderFileSizeLimit()
+    {
+        QFETCH(int, limitKiB);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("trip.json");
+        QVERIFY(save_roadbook_file(doc, bigTrack().mid(0, 50), RoadbookMeta{"Giro", {}}, IconLibrary::fromFolders({}))
+                    .ok);
+        const QString pdf = dir.filePath("trip.pdf");
+        QProcess p;
+        const rlim_t limit = rlim_t(limitKiB) * 1024;
+        p.setChildProcessModifier([limit] {
+            struct rlimit small = {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        });
+        p.start(QDir(test::resourceDir()).filePath("vexa-cli"), {"pdf", doc, "-o", pdf});
+        QVERIFY(p.waitForFinished(120000));
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        if (fits) {
+            QVERIFY2(p.exitCode() == 0, qPrintable(said));
+            QVERIFY(QFileInfo(pdf).size() > 1000);
+        } else {
+            QVERIFY2(p.exitCode() > 0, qPrintable(said));
+            QVERIFY2(said.contains("File too large"), qPrintable(said));
+            QVERIFY(!QFileInfo::exists(pdf));
+            QCOMPARE(entries(dir.path()), QStringList{"trip.json"});
+        }
+    }
+
     // A write killed half way leaves the old file whole; the next write of the same target,
     // by any writer, removes the killed run's temporary.
     void killedMidWrite_data()
