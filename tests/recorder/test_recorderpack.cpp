@@ -344,6 +344,11 @@ private Q_SLOTS:
         QTest::newRow("text") << qint64(1234) << QVariant(" 42 ") << "audio_1234_42";
         QTest::newRow("epoch ms") << qint64(3) << QVariant(qlonglong(1714550400123))
                                   << "audio_003_1714550400123";
+        QTest::newRow("negative") << qint64(-5) << QVariant() << "audio_-05_0";
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << QVariant(-1)
+                                       << "audio_-9223372036854775808_-1";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << QVariant()
+                                 << "audio_9223372036854775807_0";
     }
     void audioIds()
     {
