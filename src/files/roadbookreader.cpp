@@ -247,6 +247,15 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
     if (bytes.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     RoadbookSax sax;
     const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
+    if (!parsed && sax.numberOverflow) {
+        // Rare: read again with the numbers beyond a double as null, unusable values.
+        MemoryStreamBuffer memory(bytes.constData(), bytes.constData() + bytes.size());
+        LargeNumbersAsNull filtered(memory);
+        std::istream in(&filtered);
+        RoadbookSax again;
+        if (!Json::sax_parse(in, &again)) return failed(json_parse_error_text(again.error.value_or("syntax error")));
+        return fromParsed(again, path, icons);
+    }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
     return fromParsed(sax, path, icons);
 }
@@ -314,6 +323,8 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
+    // A file over the cap is refused before a byte of it is read.
+    if (!f.isSequential() && f.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     // Streamed with a cap: an endless or huge input ends at its first unusable byte or the cap.
     CappedDeviceBuffer buffer(f);
     std::istream in(&buffer);
@@ -321,6 +332,18 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
     const bool parsed = Json::sax_parse(in, &sax);
     if (buffer.overCap()) return failed(json_too_large_text());
     if (buffer.readFailed()) return failed(f.errorString());
+    if (!parsed && sax.numberOverflow && f.seek(0)) {
+        // Rare: read again with the numbers beyond a double as null, unusable values.
+        CappedDeviceBuffer again(f);
+        LargeNumbersAsNull filtered(again);
+        std::istream in2(&filtered);
+        RoadbookSax second;
+        const bool ok = Json::sax_parse(in2, &second);
+        if (again.overCap()) return failed(json_too_large_text());
+        if (again.readFailed()) return failed(f.errorString());
+        if (!ok) return failed(json_parse_error_text(second.error.value_or("syntax error")));
+        return fromParsed(second, path, icons);
+    }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
     return fromParsed(sax, path, icons);
 }

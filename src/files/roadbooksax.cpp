@@ -222,6 +222,7 @@ bool RoadbookSax::end_array()
 bool RoadbookSax::parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex)
 {
     if (!error) error = ex.what();
+    numberOverflow = json_number_overflow(ex);
     return false;
 }
 
