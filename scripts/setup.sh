@@ -17,6 +17,7 @@ APT_PACKAGES=(
   poppler-utils xvfb xauth
   fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
+  libxml2-utils fonts-noto-color-emoji
 )
 
 missing=()
