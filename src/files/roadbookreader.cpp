@@ -1,6 +1,7 @@
 #include "files/roadbookreader.h"
 
 #include "common/catalogue.h"
+#include "common/sheetformat.h"
 #include "files/roadbooksax.h"
 
 #include <QFile>
@@ -190,7 +191,8 @@ QList<IconRecord> readIcons(const Json *v, const IconLibrary &icons)
     return out;
 }
 
-void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
+// `controlsRemoved` adds the control characters left out of the caption.
+void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons, int &controlsRemoved)
 {
     if (const Json *num = member(n, "num"); num && !num->is_null()) {
         const QVariant v = scalar(*num);
@@ -198,7 +200,13 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons)
         p.note().waypoint = v;
     }
     NoteContent &c = p.note();
-    c.testo = text(member(n, "testo"));
+    if (const Json *caption = member(n, "testo"); caption && caption->is_string()) {
+        int removed = 0;
+        c.testo = caption_without_controls(text(caption), &removed);
+        controlsRemoved += removed;
+    } else {
+        c.testo = text(member(n, "testo"));
+    }
     c.cap_hdr = number(member(n, "cap_hdr"));
     c.cap_km = number(member(n, "cap_km"));
     c.hide_cap_btm = truthy(member(n, "hide_cap_btm"));
@@ -288,6 +296,7 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
         return r;
     }
 
+    int controlsRemoved = 0;
     for (const Json &n : notes) {
         if (!n.is_object()) continue;
         const auto at = index(member(n, "idx"), track.size());
@@ -296,7 +305,7 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
         // A later note on the same point replaces the earlier one whole.
         p.content.reset();
         p.waypoint_nota = nullValue();
-        applyNote(n, p, icons);
+        applyNote(n, p, icons, controlsRemoved);
     }
 
     static const Json noMeta = Json::object();
@@ -314,6 +323,10 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
     r.status = t(QStringLiteral("status.opened"), {{QStringLiteral("name"), QFileInfo(path).fileName()}}) +
                QStringLiteral("  |  ") +
                t(QStringLiteral("status.notes"), {{QStringLiteral("n"), r.note_totali}});
+    r.captionControlsRemoved = controlsRemoved;
+    if (controlsRemoved > 0)
+        r.status += QStringLiteral("  |  ") + t(QStringLiteral("status.caption_controls_removed"),
+                                                 {{QStringLiteral("n"), controlsRemoved}});
     return r;
 }
 

@@ -27,6 +27,7 @@ struct OpenedRoadbook
     QString title;     // titolo, else title, else the file name without its extension
     QString logo_path; // meta's logo path as written (may be blank)
     int note_totali = 0;
+    int captionControlsRemoved = 0; // left out of the captions (the status says how many)
 };
 
 // Reads document text; `path` names the file for the title fallback and the status text.

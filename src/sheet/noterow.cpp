@@ -299,6 +299,8 @@ bool NoteRow::eventFilter(QObject *watched, QEvent *event)
 void NoteRow::limitText()
 {
     const QString current = desc_edit->toPlainText();
+    int removed = 0;
+    caption_without_controls(current, &removed);
     const QString limited = one_line_text(current, m_textMaxLen, true);
     if (limited == current) return;
     const int pos = desc_edit->textCursor().position();
@@ -309,6 +311,7 @@ void NoteRow::limitText()
     QTextCursor cursor = desc_edit->textCursor();
     cursor.setPosition(pos <= limited.size() ? pos : int(limited.size()));
     desc_edit->setTextCursor(cursor);
+    if (removed > 0) Q_EMIT caption_controls_removed(removed);
 }
 
 } // namespace vexa

@@ -80,6 +80,8 @@ public:
 Q_SIGNALS:
     // The caption was double-clicked: the user wants to write it.
     void caption_double_clicked(int num);
+    // Typed or pasted control characters were left out of the caption.
+    void caption_controls_removed(int count);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

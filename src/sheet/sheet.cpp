@@ -1,5 +1,6 @@
 #include "sheet/sheet.h"
 
+#include "common/catalogue.h"
 #include "common/sheetformat.h"
 #include "sheet/vectorcanvas.h"
 #include "track/trackmath.h"
@@ -122,6 +123,9 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
     QTextEdit *editor = r->desc_edit;
     connect(editor, &QTextEdit::textChanged, this, [this, editor] { _fit_two_lines(editor); });
     connect(r, &NoteRow::caption_double_clicked, this, [this, r] { _start_edit_text(r->num()); });
+    connect(r, &NoteRow::caption_controls_removed, this, [this](int n) {
+        Q_EMIT statusMessage(t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), n}}), 3000);
+    });
     VectorCanvas *c = r->canvasB;
     connect(c, &VectorCanvas::on_clicked, this, [this, r] { on_click_vector_out(r->num()); });
     connect(c, &VectorCanvas::on_bivio_clicked, this, [this, r] { on_click_bivio(r->num()); });
