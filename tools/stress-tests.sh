@@ -17,12 +17,21 @@ logs="$build/stress"
 mkdir -p "$logs"
 
 busy=()
+suite=""
 stop_load() {
     [ "${#busy[@]}" -gt 0 ] && kill "${busy[@]}" 2>/dev/null
     wait "${busy[@]}" 2>/dev/null
     busy=()
 }
-trap stop_load EXIT
+# An interrupted run takes its whole suite with it: ctest runs in a process group of its own.
+stop_suite() {
+    [ -n "$suite" ] || return 0
+    kill -TERM -- "-$suite" 2>/dev/null
+    sleep 2
+    kill -KILL -- "-$suite" 2>/dev/null
+    suite=""
+}
+trap 'stop_suite; stop_load' EXIT
 trap 'exit 130' INT TERM
 for _ in $(seq "$load"); do
     (while :; do :; done) &
@@ -36,8 +45,13 @@ failed=0
 echo "stress-tests: $runs runs, $cores cores, ctest --parallel $cores, $load busy processes"
 for k in $(seq "$runs"); do
     start=$SECONDS
-    if ctest --test-dir "$build" --parallel "$cores" --output-on-failure "${filter[@]}" \
-        >"$logs/run-$k.log" 2>&1; then
+    setsid ctest --test-dir "$build" --parallel "$cores" --output-on-failure "${filter[@]}" \
+        >"$logs/run-$k.log" 2>&1 &
+    suite=$!
+    wait "$suite"
+    rc=$?
+    suite=""
+    if [ "$rc" -eq 0 ]; then
         passed=$((passed + 1))
         echo "run $k: passed ($((SECONDS - start)) s)"
     else

@@ -13,6 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Waits on a condition get a generous ceiling: on a machine busy with other work a page or a
+// process may take many seconds to answer, and a wait that succeeds returns at once anyway.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 30000)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 30000)
+
 namespace vexa::test {
 
 // Folder of the shared fixtures (the GPX corpus lives in its corpus/gpx).

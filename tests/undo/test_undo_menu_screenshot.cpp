@@ -91,6 +91,7 @@ private Q_SLOTS:
 
         // Ctrl+Z while the map has the keyboard undoes the move too.
         m_f.mapInput()->setFocus();
+        QTRY_VERIFY(m_f.mapInput()->hasFocus());
         QTest::keyClick(m_f.mapInput(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(w.database_traccia[i].lat_trackpoint, lat);
         QVERIFY(!w.file_modificato_flag);
