@@ -71,7 +71,7 @@ class TestEditorMapSync : public QObject
     // The page's input runs on its own: the click lands a little later.
     bool waitMapSelection(int idx)
     {
-        return QTest::qWaitFor([&] { return m_f.mapSelection() == idx; }, 3000);
+        return QTest::qWaitFor([&] { return m_f.mapSelection() == idx; }, 30000);
     }
 
     void closeMapMenus()

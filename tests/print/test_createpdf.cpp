@@ -333,13 +333,14 @@ private Q_SLOTS:
         QtDialogs real;
         QWidget parent;
         parent.show();
+        // Started before the box, so the half second it waits is a lower bound of the clock's.
+        QElapsedTimer clock;
+        clock.start();
         const auto box = real.progress(&parent, QStringLiteral("Create PDF"), 500);
         auto *dialog = parent.findChild<QProgressDialog *>();
         QVERIFY(dialog);
         box->update(0, 10, QStringLiteral("Row 0 of 10"));
-        QVERIFY(!dialog->isVisible());
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(!dialog->isVisible() || clock.elapsed() >= 450);
         while (clock.elapsed() < 30000 && !dialog->isVisible()) {
             box->update(1, 10, QStringLiteral("Row 1 of 10"));
             QThread::msleep(20);

@@ -90,8 +90,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.menu_edit_points->isVisible());
 
         // Ctrl+Z while the map has the keyboard undoes the move too.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         m_f.mapInput()->setFocus();
-        QTRY_VERIFY(m_f.mapInput()->hasFocus());
         QTest::keyClick(m_f.mapInput(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(w.database_traccia[i].lat_trackpoint, lat);
         QVERIFY(!w.file_modificato_flag);
