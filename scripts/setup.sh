@@ -18,7 +18,7 @@ APT_PACKAGES=(
   fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   lintian desktop-file-utils appstream
-  libxml2-utils libpng-dev
+  libxml2-utils libpng-dev fonts-noto-color-emoji
 )
 
 missing=()

@@ -24,7 +24,7 @@ seed() { # harness -> seed files
     case "$1" in
         fuzz_gpximport | fuzz_gpx_fastscan) ls tests/data/gpx/*.gpx tests/data/gpx/real/*.gpx ;;
         fuzz_recorderpack) ls tests/data/fuzz/*.zip ;;
-        fuzz_voicenotes) ls tests/data/fuzz/voice_notes_seed.json ;;
+        fuzz_voicenotes) ls tests/data/fuzz/voice_notes_*.json ;;
         fuzz_buttonsconfig) ls resources/toolbar_buttons.json ;;
         *) ls tests/data/roadbook/*.json tests/data/fuzz/*.json 2>/dev/null || true ;;
     esac

@@ -1,3 +1,4 @@
+#include "common/atomicfile.h"
 #include "common/appsettings.h"
 #include "app/mainwindow.h"
 #include "map/mapbridge.h"
@@ -14,6 +15,9 @@
 
 int main(int argc, char **argv)
 {
+    // First of all: libraries that write files while starting (the audio client sizes a
+    // shared-memory file) must meet a file-size limit as a write error, not as a silent kill.
+    vexa::ignore_file_size_signal();
     // Before the web engine starts: it reads its flags and the sandbox switch once.
     vexa::ignore_gpu_blocklist();
     // The web engine's sandbox refuses to start as root; an ordinary user keeps it.

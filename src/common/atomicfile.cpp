@@ -128,7 +128,8 @@ bool AtomicFileWriter::openTemporary()
     m_reason.clear();
     if (m_path.isEmpty()) return fail(systemReason(ENOENT));
     const QFileInfo info(m_path);
-    if (info.isDir() && !info.isSymLink()) return fail(systemReason(EISDIR));
+    // A folder, or a link to one, is refused alike: replacing the link would lose where it led.
+    if (info.isDir()) return fail(systemReason(EISDIR));
     remove_stale_temporaries(m_path);
     // A name taken already (a killed run that had this process id) moves on to the next number.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <charconv>
+#include <cmath>
+
 namespace vexa {
 
 using Json = nlohmann::ordered_json;
@@ -18,6 +21,7 @@ class TreeSax : public nlohmann::json_sax<Json>
 public:
     JsonTreeBuilder tree;
     std::optional<QString> error;
+    bool numberOverflow = false;
 
     bool null() override { return put(nullptr); }
     bool boolean(bool v) override { return put(v); }
@@ -38,6 +42,7 @@ public:
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex) override
     {
         if (!error) error = json_parse_error_text(ex.what());
+        numberOverflow = json_number_overflow(ex);
         return false;
     }
 
@@ -83,6 +88,123 @@ QString json_parse_error_text(const std::string &what)
         if (close > 0) s = s.mid(close + 2);
     }
     return s;
+}
+
+bool json_number_overflow(const nlohmann::detail::exception &ex)
+{
+    return ex.id == 406; // out_of_range: "number overflow parsing"
+}
+
+namespace {
+
+// Whether a JSON number's text names a value beyond the double range (not one that merely
+// underflows to zero, which the parser reads as 0). Leading zeros do not count.
+bool beyondDouble(const std::string &text)
+{
+    double v = 0.0;
+    const char *b = text.data();
+    if (*b == '-') ++b;
+    const auto r = std::from_chars(b, text.data() + text.size(), v);
+    if (r.ec == std::errc()) return !std::isfinite(v);
+    if (r.ec != std::errc::result_out_of_range) return false; // not a number: the parser says so
+    // Out of range either way: overflow when the decimal exponent of the leading digit is high.
+    long long digitsBefore = 0, leadingFractionZeros = 0;
+    bool seenNonZero = false, fraction = false;
+    const char *c = b;
+    for (; c < text.data() + text.size() && *c != 'e' && *c != 'E'; ++c) {
+        if (*c == '.') {
+            fraction = true;
+        } else if (!seenNonZero && *c == '0') {
+            if (fraction) ++leadingFractionZeros;
+        } else {
+            if (!fraction) ++digitsBefore;
+            seenNonZero = true;
+        }
+    }
+    long long exponent = 0;
+    if (c < text.data() + text.size()) {
+        ++c;
+        bool negative = false;
+        if (c < text.data() + text.size() && (*c == '+' || *c == '-')) negative = *c++ == '-';
+        for (; c < text.data() + text.size() && exponent < 1000000000; ++c)
+            exponent = exponent * 10 + (*c - '0');
+        if (negative) exponent = -exponent;
+    }
+    const long long magnitude = digitsBefore > 0 ? digitsBefore + exponent : exponent - leadingFractionZeros;
+    return magnitude > 0;
+}
+
+bool numberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// Longer numbers are passed on as they are and left to the parser.
+constexpr std::size_t NUMBER_TEXT_MAX = 4096;
+
+} // namespace
+
+void LargeNumbersAsNull::flushNumber()
+{
+    if (beyondDouble(m_number)) {
+        m_out += "null";
+        ++m_replaced;
+    } else {
+        m_out += m_number;
+    }
+    m_number.clear();
+}
+
+LargeNumbersAsNull::int_type LargeNumbersAsNull::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    m_out.clear();
+    while (m_out.empty() && !m_ended) {
+        const std::streamsize n = m_source.sgetn(m_in.data(), static_cast<std::streamsize>(m_in.size()));
+        if (n <= 0) {
+            m_ended = true;
+            if (!m_number.empty()) flushNumber();
+            break;
+        }
+        m_out.reserve(std::size_t(n) + 16);
+        for (std::streamsize i = 0; i < n; ++i) {
+            const char c = m_in[std::size_t(i)];
+            if (m_inString) {
+                m_out += c;
+                if (m_escape)
+                    m_escape = false;
+                else if (c == '\\')
+                    m_escape = true;
+                else if (c == '"')
+                    m_inString = false;
+                continue;
+            }
+            if (!m_number.empty()) {
+                if (numberChar(c) && m_number.size() < NUMBER_TEXT_MAX) {
+                    m_number += c;
+                    continue;
+                }
+                if (numberChar(c)) { // too long to judge here
+                    m_out += m_number;
+                    m_number.clear();
+                    m_out += c;
+                    continue;
+                }
+                flushNumber();
+            }
+            if (c == '"') {
+                m_inString = true;
+                m_out += c;
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                m_number += c;
+            } else {
+                m_out += c;
+            }
+        }
+    }
+    if (m_out.empty()) return traits_type::eof();
+    setg(m_out.data(), m_out.data(), m_out.data() + m_out.size());
+    return traits_type::to_int_type(*gptr());
 }
 
 CappedDeviceBuffer::CappedDeviceBuffer(QIODevice &device, std::int64_t cap)
@@ -193,6 +315,19 @@ BoundedJson parse_json_bounded(const char *begin, const char *end)
     }
     TreeSax sax;
     if (!Json::sax_parse(begin, end, &sax)) {
+        if (sax.numberOverflow) {
+            // Rare: read again with the numbers beyond a double as null.
+            MemoryStreamBuffer memory(begin, end);
+            LargeNumbersAsNull filtered(memory);
+            std::istream in(&filtered);
+            TreeSax again;
+            if (Json::sax_parse(in, &again)) {
+                out.value = again.tree.take();
+                return out;
+            }
+            out.error = again.error.value_or(QStringLiteral("syntax error"));
+            return out;
+        }
         out.error = sax.error.value_or(QStringLiteral("syntax error"));
         return out;
     }
@@ -208,10 +343,33 @@ BoundedJson read_json_file_bounded(const QString &path)
         out.error = f.errorString();
         return out;
     }
+    // A file over the cap is refused before a byte of it is read.
+    if (!f.isSequential() && f.size() > JSON_MAX_BYTES) {
+        out.error = json_too_large_text();
+        return out;
+    }
     CappedDeviceBuffer buffer(f);
     std::istream in(&buffer);
     TreeSax sax;
-    const bool ok = Json::sax_parse(in, &sax);
+    bool ok = Json::sax_parse(in, &sax);
+    if (!ok && sax.numberOverflow && !buffer.overCap() && !buffer.readFailed() && f.seek(0)) {
+        // Rare: read again with the numbers beyond a double as null.
+        CappedDeviceBuffer again(f);
+        LargeNumbersAsNull filtered(again);
+        std::istream in2(&filtered);
+        TreeSax second;
+        ok = Json::sax_parse(in2, &second);
+        if (again.overCap()) {
+            out.error = json_too_large_text();
+        } else if (again.readFailed()) {
+            out.error = f.errorString();
+        } else if (!ok) {
+            out.error = second.error.value_or(QStringLiteral("syntax error"));
+        } else {
+            out.value = second.tree.take();
+        }
+        return out;
+    }
     if (buffer.overCap()) {
         out.error = json_too_large_text();
     } else if (buffer.readFailed()) {

@@ -47,6 +47,45 @@ private:
     std::vector<char> m_buffer;
 };
 
+// A stream buffer over a block of memory, so the same stream parse serves bytes in memory.
+class MemoryStreamBuffer : public std::streambuf
+{
+public:
+    MemoryStreamBuffer(const char *begin, const char *end)
+    {
+        char *b = const_cast<char *>(begin); // read only: no put area is ever set
+        setg(b, b, b + (end - begin));
+    }
+};
+
+// Passes a JSON text through, with every number too large for a double (1e400, or an integer
+// of 400 digits) written as null: the parser refuses such a number as a broken document, while
+// it is one unusable value, read like any other. Texts inside strings are left alone.
+class LargeNumbersAsNull : public std::streambuf
+{
+public:
+    explicit LargeNumbersAsNull(std::streambuf &source) : m_source(source), m_in(1 << 16) {}
+    int replaced() const { return m_replaced; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    void flushNumber();
+
+    std::streambuf &m_source;
+    std::vector<char> m_in;
+    std::string m_out;
+    std::string m_number; // the number being read, when outside a string
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_ended = false;
+    int m_replaced = 0;
+};
+
+// Whether a parse error is the parser's refusal of a number too large for a double.
+bool json_number_overflow(const nlohmann::detail::exception &ex);
+
 // Builds a JSON tree from parser events without copying: finished values are moved into
 // their parent, objects are assembled in a plain list (keys indexed once they are many, so a
 // wide object is not quadratic) and turned into the ordered object when they end. The

@@ -50,13 +50,29 @@ QString coordinates_text(double lat, double lon)
     return fixed_text(lat, 6) + QChar(0x00BA) + QStringLiteral("    ") + fixed_text(lon, 6) + QChar(0x00BA);
 }
 
+QString caption_without_controls(const QString &text, int *removed)
+{
+    QString s;
+    s.reserve(text.size());
+    int dropped = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') continue; // one break
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x2028) || c == QChar(0x2029)) {
+            s += u' ';
+        } else if (c.category() == QChar::Other_Control) {
+            ++dropped;
+        } else {
+            s += c;
+        }
+    }
+    if (removed) *removed = dropped;
+    return s;
+}
+
 QString one_line_text(const QString &text, int max_len, bool upper)
 {
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (QChar &c : s) {
-        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
-    }
+    QString s = caption_without_controls(text);
     if (upper) s = s.toUpper();
     if (max_len < 0) return s;
     int units = 0;

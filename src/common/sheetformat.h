@@ -27,7 +27,11 @@ QString coordinates_placeholder();
 
 // A note caption as the row holds it: line breaks turned into spaces, upper-cased with the
 // full Unicode mapping (ß → SS) when `upper` is set, and cut to `max_len` characters
-// (code points, so a surrogate pair is never split).
+// (code points, so a surrogate pair is never split). Control characters are left out.
 QString one_line_text(const QString &text, int max_len, bool upper);
+
+// A caption as it is stored: line breaks and tabs turned into spaces, every other control
+// character (C0, DEL, C1) left out; `removed` counts those left out.
+QString caption_without_controls(const QString &text, int *removed = nullptr);
 
 } // namespace vexa

@@ -6,6 +6,7 @@
 #include "common/jsonbounded.h"
 #include "files/jsonwriter.h"
 #include "files/packarchive.h"
+#include "sheet/iconlibrary.h"
 #include "track/slug.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <set>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -50,18 +51,19 @@ QString str(const Json &obj, const char *key)
                                               : QString();
 }
 
-QString lastComponent(const QString &path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
-// The icon's image name: last component of `file`, or of `name` when `file` is empty, trimmed.
-QString iconName(const Json &icon)
+// The icon's stored name: `file`, or `name` when `file` is empty.
+QString storedName(const Json &icon)
 {
     QString source = str(icon, "file");
     if (source.isEmpty()) source = str(icon, "name");
-    return lastComponent(source).trimmed();
+    return source;
+}
+
+// The icon's image name, as the library looks it up (folder parts dropped, trimmed); empty
+// when nothing usable is left.
+QString iconName(const Json &icon)
+{
+    return icon_lookup_name(storedName(icon));
 }
 
 template <typename F> void forEachIcon(Json &doc, F f)
@@ -117,7 +119,45 @@ QString reportText(const ExportResult &r)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Every icon's `file` becomes "icons/<name in lower case>"; returns how many names had capitals.
+// Leaves out of the document every icon whose name has nothing usable left ("", ".", "..", a
+// bare folder), so each `file` the pack writes names one file inside its icons folder; returns
+// their stored names ("\"\"" for none) for the missing list.
+QStringList dropUnusableIcons(Json &doc)
+{
+    QStringList dropped;
+    const auto notes = doc.find("notes");
+    if (notes == doc.end() || !notes->is_array()) return dropped;
+    for (Json &note : *notes) {
+        if (!note.is_object()) continue;
+        const auto icons = note.find("icons");
+        if (icons == note.end() || !icons->is_array()) continue;
+        Json kept = Json::array();
+        for (Json &icon : *icons) {
+            if (icon.is_object() && iconName(icon).isEmpty()) {
+                const QString stored = storedName(icon).trimmed();
+                dropped << (stored.isEmpty() ? QStringLiteral("\"\"") : stored);
+                continue;
+            }
+            kept.push_back(std::move(icon));
+        }
+        *icons = std::move(kept);
+    }
+    return dropped;
+}
+
+// The image names the document asks for, one per lower-case name (the first spelling met).
+std::map<QString, QString> requestedNames(Json &doc)
+{
+    std::map<QString, QString> names;
+    forEachIcon(doc, [&](Json &icon) {
+        const QString name = iconName(icon);
+        if (has_image_extension(name)) names.emplace(name.toLower(), name);
+    });
+    return names;
+}
+
+// Every icon's `file` becomes "icons/<name in lower case>" and its `name`, when it has one,
+// the bare name; returns how many names had capitals.
 int rewriteIconPaths(Json &doc)
 {
     int rewritten = 0;
@@ -127,8 +167,31 @@ int rewriteIconPaths(Json &doc)
         const QString lower = name.toLower();
         if (lower != name) ++rewritten;
         icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
+        const auto label = icon.find("name");
+        if (label != icon.end() && label->is_string()) {
+            const QString own = icon_lookup_name(QString::fromStdString(label->get<std::string>()));
+            *label = (own.isEmpty() ? name : own).toStdString();
+        }
     });
     return rewritten;
+}
+
+// Makes the folder and its missing parents, one by one; the failure names the folder that
+// could not be made and the system's own reason (a read-only disk, no write permission).
+std::optional<QString> makeFolders(const QString &folder)
+{
+    QStringList missing;
+    for (QString f = QDir::cleanPath(folder); !QFileInfo(f).isDir(); f = QFileInfo(f).absolutePath()) {
+        missing.prepend(f);
+        if (QFileInfo(f).absolutePath() == f) break; // the root
+    }
+    for (const QString &f : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(f).constData(), 0777) == 0) continue;
+        const int err = errno;
+        if (err == EEXIST && QFileInfo(f).isDir()) continue;
+        return QStringLiteral("%1: %2").arg(native(f), QString::fromLocal8Bit(std::strerror(err)));
+    }
+    return std::nullopt;
 }
 
 // A copy written through the atomic writer; the source is read with the document size cap.
@@ -166,6 +229,10 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     if (chosen.isEmpty()) return r;
     if (!chosen.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) chosen += QStringLiteral(".zip");
     chosen = QFileInfo(chosen).absoluteFilePath();
+    // A folder, or a link to one, at the chosen path is refused before anything is built: the
+    // final rename would otherwise replace the link, or fail unreported.
+    if (QFileInfo(chosen).isDir())
+        throw ExportError{native(chosen) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR))};
 
     const QString zipFolder = QFileInfo(chosen).absolutePath();
     const QString folder = QDir(zipFolder).filePath(kFolderName);
@@ -181,33 +248,27 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
         QDir(folder).removeRecursively();
     }
     const QString iconsFolder = QDir(folder).filePath(QStringLiteral("icons"));
-    if (!QDir().mkpath(iconsFolder)) {
-        const int err = ::mkdir(QFile::encodeName(iconsFolder).constData(), 0777) == 0 ? 0 : errno;
-        throw ExportError{QStringLiteral("%1: %2").arg(
-            native(iconsFolder), QString::fromLocal8Bit(std::strerror(err ? err : EIO)))};
-    }
+    if (const auto err = makeFolders(iconsFolder)) throw ExportError{*err};
     r.folder = folder;
 
-    std::set<QString> names;
-    forEachIcon(doc, [&](Json &icon) {
-        const QString name = iconName(icon);
-        if (has_image_extension(name)) names.insert(name);
-    });
-    r.requested = static_cast<int>(names.size());
+    const QStringList unusable = dropUnusableIcons(doc);
+    // Names differing only in case, or only in their folder, are one file: counted once.
+    const std::map<QString, QString> names = requestedNames(doc);
+    r.requested = static_cast<int>(names.size() + unusable.size());
 
-    const QHash<QString, QString> index = _build_index(searchDirs);
-    for (const QString &name : names) {
-        const QString lower = name.toLower();
-        const auto found = index.constFind(lower);
-        if (found == index.constEnd()) {
+    const IconLibrary library = IconLibrary::fromFolders(searchDirs);
+    for (const auto &[lower, name] : names) {
+        const auto found = library.resolve(name);
+        if (!found) {
             ++r.missing;
             r.missingNames << name;
             continue;
         }
-        // Names differing only in case share one file.
         if (const auto err = copyFile(*found, QDir(iconsFolder).filePath(lower))) throw ExportError{*err};
         ++r.copied;
     }
+    r.missing += static_cast<int>(unusable.size());
+    r.missingNames << unusable;
 
     r.rewritten = rewriteIconPaths(doc);
     const std::string text = dump_json(doc);
@@ -251,13 +312,9 @@ PackDocument pack_document_from_bytes(const QByteArray &bytes)
         return out;
     }
     Json doc = std::move(read.value);
-    std::set<QString> names;
-    forEachIcon(doc, [&](Json &icon) {
-        const QString name = iconName(icon);
-        if (has_image_extension(name)) names.insert(name);
-    });
-    for (const QString &n : names)
-        out.iconNames << n;
+    out.unusableNames = dropUnusableIcons(doc);
+    for (const auto &[lower, name] : requestedNames(doc))
+        out.iconNames << name;
     out.rewritten = rewriteIconPaths(doc);
     out.title = documentTitle(doc, QStringLiteral("roadbook.json"));
     out.text = dump_json(doc);

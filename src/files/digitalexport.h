@@ -42,7 +42,7 @@ struct ExportResult
     int copied = 0;
     int missing = 0;
     int rewritten = 0;
-    QStringList missingNames; // sorted, all of them (the report lists the first 15)
+    QStringList missingNames; // all of them, sorted, then those left out (the report lists 15)
 };
 
 // The reader app's copy of a roadbook document given as text: the image names its icons ask
@@ -50,7 +50,8 @@ struct ExportResult
 // reason the document is refused.
 struct PackDocument
 {
-    QStringList iconNames;
+    QStringList iconNames;     // one per lower-case name, its first spelling, sorted by it
+    QStringList unusableNames; // icons left out: nothing usable in their name
     int rewritten = 0;
     QString title;
     std::string text;

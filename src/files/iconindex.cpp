@@ -8,26 +8,6 @@
 
 namespace vexa {
 
-namespace {
-
-void walk(const QString &folder, QHash<QString, QString> &index)
-{
-    const QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &f : files) {
-        if (!has_image_extension(f.fileName())) continue;
-        const QString key = f.fileName().toLower();
-        if (!index.contains(key)) index.insert(key, f.absoluteFilePath());
-    }
-    // Links to folders are not followed, so a loop in the tree cannot trap the walk.
-    const QFileInfoList subdirs =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &d : subdirs)
-        walk(d.absoluteFilePath(), index);
-}
-
-} // namespace
-
 bool has_image_extension(const QString &fileName)
 {
     static const char *const exts[] = {".svg", ".jpeg", ".png", ".jpg", ".webp"};
@@ -63,10 +43,7 @@ QStringList _search_dirs()
 
 QHash<QString, QString> _build_index(const QStringList &folders)
 {
-    QHash<QString, QString> index;
-    for (const QString &folder : folders)
-        if (QFileInfo(folder).isDir()) walk(folder, index);
-    return index;
+    return icon_file_index(folders);
 }
 
 } // namespace vexa

@@ -4,6 +4,7 @@
 #include "common/captionfit.h"
 #include "files/openrallyimport.h"
 #include "track/racedata.h"
+#include "common/coordformat.h"
 #include "sheet/iconimagecache.h"
 #include "sheet/roadtypes.h"
 #include "common/sheetformat.h"
@@ -32,11 +33,6 @@ namespace {
 
 // The sheet's caption limit (the window's TEXT_MAX_LEN).
 constexpr int CAPTION_MAX_LEN = 50;
-
-QString coordinate(double v)
-{
-    return QString::number(v, 'f', 6);
-}
 
 const QList<IconRecord> &noteIcons(const NoteContent &note)
 {
@@ -453,8 +449,8 @@ void write_openrally_gpx(QIODevice &device, const Track &track, const QString &t
             if (!hasPosition(p)) continue; // a waypoint needs a position
             const QString caption = noteCaption(p.noteView());
             w.writeStartElement(GPX_NS, QStringLiteral("wpt"));
-            w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
-            w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
+            w.writeAttribute(QStringLiteral("lat"), latitude_string(p.lat_trackpoint));
+            w.writeAttribute(QStringLiteral("lon"), longitude_string(p.lon_trackpoint));
             w.writeTextElement(GPX_NS, QStringLiteral("name"), QString::number(m.num));
             // The words as text too, for the readers that show no pictures.
             if (!caption.isEmpty()) w.writeTextElement(GPX_NS, QStringLiteral("desc"), caption);
@@ -476,8 +472,8 @@ void write_openrally_gpx(QIODevice &device, const Track &track, const QString &t
     for (const TrackPoint &p : track) {
         if (!hasPosition(p)) continue;
         w.writeEmptyElement(GPX_NS, QStringLiteral("trkpt"));
-        w.writeAttribute(QStringLiteral("lat"), coordinate(p.lat_trackpoint));
-        w.writeAttribute(QStringLiteral("lon"), coordinate(p.lon_trackpoint));
+        w.writeAttribute(QStringLiteral("lat"), latitude_string(p.lat_trackpoint));
+        w.writeAttribute(QStringLiteral("lon"), longitude_string(p.lon_trackpoint));
     }
     w.writeEndElement(); // trkseg
     w.writeEndElement(); // trk

@@ -17,6 +17,22 @@ QString zipError(zip_t *z)
     return QString::fromUtf8(zip_error_strerror(zip_get_error(z)));
 }
 
+// Unix modes in the external attributes, so an unpacked pack holds folders rwxr-xr-x and files
+// rw-r--r-- whatever the writer's own files are (libzip's folder default is world-writable).
+constexpr zip_uint32_t DIR_ATTRIBUTES = (0040755u << 16) | 0x10u; // the low byte: DOS folder flag
+constexpr zip_uint32_t FILE_ATTRIBUTES = 0100644u << 16;
+
+bool setAttributes(zip_t *z, zip_int64_t idx, zip_uint32_t attributes)
+{
+    return idx >= 0 &&
+           zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX, attributes) == 0;
+}
+
+bool addDir(zip_t *z, const QString &entry)
+{
+    return setAttributes(z, zip_dir_add(z, entry.toUtf8().constData(), ZIP_FL_ENC_UTF_8), DIR_ATTRIBUTES);
+}
+
 bool addFile(zip_t *z, const QString &source, const QString &entry)
 {
     zip_source_t *src = zip_source_file(z, QFile::encodeName(source).constData(), 0, 0);
@@ -27,7 +43,8 @@ bool addFile(zip_t *z, const QString &source, const QString &entry)
         zip_source_free(src);
         return false;
     }
-    return zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) == 0;
+    return zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) == 0 &&
+           setAttributes(z, idx, FILE_ATTRIBUTES);
 }
 
 } // namespace
@@ -63,11 +80,9 @@ std::optional<QString> write_pack_archive(const QString &zipPath, const QString 
         zip_source_free(buffer);
         return std::optional<QString>(text);
     };
-    bool ok =
-        zip_dir_add(z, (name + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
-        zip_dir_add(z, (name + QStringLiteral("/icons/")).toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 &&
-        addFile(z, QDir(packFolder).filePath(QStringLiteral("vexa.json")),
-                name + QStringLiteral("/vexa.json"));
+    bool ok = addDir(z, name + QLatin1Char('/')) && addDir(z, name + QStringLiteral("/icons/")) &&
+                            addFile(z, QDir(packFolder).filePath(QStringLiteral("vexa.json")),
+                      name + QStringLiteral("/vexa.json"));
     if (ok) {
         const QStringList files = icons.entryList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &f : files) {

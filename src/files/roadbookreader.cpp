@@ -4,6 +4,7 @@
 
 #include "common/catalogue.h"
 #include "files/racejson.h"
+#include "common/sheetformat.h"
 #include "files/roadbooksax.h"
 #include "track/trackmath.h"
 
@@ -194,7 +195,9 @@ QList<IconRecord> readIcons(const Json *v, const IconLibrary &icons)
     return out;
 }
 
-void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons, QList<RaceInvalidMember> &raceDropped)
+// `controlsRemoved` adds the control characters left out of the caption.
+void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons, QList<RaceInvalidMember> &raceDropped,
+               int &controlsRemoved)
 {
     if (const Json *num = member(n, "num"); num && !num->is_null()) {
         const QVariant v = scalar(*num);
@@ -202,7 +205,13 @@ void applyNote(const Json &n, TrackPoint &p, const IconLibrary &icons, QList<Rac
         p.note().waypoint = v;
     }
     NoteContent &c = p.note();
-    c.testo = text(member(n, "testo"));
+    if (const Json *caption = member(n, "testo"); caption && caption->is_string()) {
+        int removed = 0;
+        c.testo = caption_without_controls(text(caption), &removed);
+        controlsRemoved += removed;
+    } else {
+        c.testo = text(member(n, "testo"));
+    }
     c.cap_hdr = number(member(n, "cap_hdr"));
     c.cap_km = number(member(n, "cap_km"));
     c.hide_cap_btm = truthy(member(n, "hide_cap_btm"));
@@ -298,6 +307,15 @@ OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const
     if (bytes.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     RoadbookSax sax;
     const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
+    if (!parsed && sax.numberOverflow) {
+        // Rare: read again with the numbers beyond a double as null, unusable values.
+        MemoryStreamBuffer memory(bytes.constData(), bytes.constData() + bytes.size());
+        LargeNumbersAsNull filtered(memory);
+        std::istream in(&filtered);
+        RoadbookSax again;
+        if (!Json::sax_parse(in, &again)) return failed(json_parse_error_text(again.error.value_or("syntax error")));
+        return fromParsed(again, path, icons);
+    }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
     return fromParsed(sax, path, icons);
 }
@@ -330,6 +348,7 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
         return r;
     }
 
+    int controlsRemoved = 0;
     for (const Json &n : notes) {
         if (!n.is_object()) continue;
         const auto at = index(member(n, "idx"), track.size());
@@ -339,7 +358,7 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
         p.content.reset();
         p.waypoint_nota = nullValue();
         QList<RaceInvalidMember> dropped;
-        applyNote(n, p, icons, dropped);
+        applyNote(n, p, icons, dropped, controlsRemoved);
         // A later note on the same point replaces the earlier one's findings too.
         r.race_dropped.erase(std::remove_if(r.race_dropped.begin(), r.race_dropped.end(),
                                             [&](const RaceReadIssue &i) { return i.idx == int(*at); }),
@@ -368,6 +387,10 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
     if (!r.race_dropped.isEmpty())
         r.status += QStringLiteral("  |  ") +
                     t(QStringLiteral("race.dropped"), {{QStringLiteral("list"), droppedNames(r.race_dropped, r.track)}});
+    r.captionControlsRemoved = controlsRemoved;
+    if (controlsRemoved > 0)
+        r.status += QStringLiteral("  |  ") + t(QStringLiteral("status.caption_controls_removed"),
+                                                 {{QStringLiteral("n"), controlsRemoved}});
     return r;
 }
 
@@ -377,6 +400,8 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
+    // A file over the cap is refused before a byte of it is read.
+    if (!f.isSequential() && f.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     // Streamed with a cap: an endless or huge input ends at its first unusable byte or the cap.
     CappedDeviceBuffer buffer(f);
     std::istream in(&buffer);
@@ -384,6 +409,18 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
     const bool parsed = Json::sax_parse(in, &sax);
     if (buffer.overCap()) return failed(json_too_large_text());
     if (buffer.readFailed()) return failed(f.errorString());
+    if (!parsed && sax.numberOverflow && f.seek(0)) {
+        // Rare: read again with the numbers beyond a double as null, unusable values.
+        CappedDeviceBuffer again(f);
+        LargeNumbersAsNull filtered(again);
+        std::istream in2(&filtered);
+        RoadbookSax second;
+        const bool ok = Json::sax_parse(in2, &second);
+        if (again.overCap()) return failed(json_too_large_text());
+        if (again.readFailed()) return failed(f.errorString());
+        if (!ok) return failed(json_parse_error_text(second.error.value_or("syntax error")));
+        return fromParsed(second, path, icons);
+    }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
     return fromParsed(sax, path, icons);
 }

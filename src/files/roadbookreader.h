@@ -31,6 +31,7 @@ struct OpenedRoadbook
     // Race data members that broke their rule and were left out, by the note's track index;
     // the status names them.
     QList<RaceReadIssue> race_dropped;
+    int captionControlsRemoved = 0; // left out of the captions (the status says how many)
 };
 
 // Reads document text; `path` names the file for the title fallback and the status text.

@@ -1,5 +1,7 @@
 #include "files/roadbooksax.h"
 
+#include "common/coordformat.h"
+
 #include <QString>
 
 #include <cmath>
@@ -168,7 +170,7 @@ bool RoadbookSax::endContainer()
         const Slot &lon = (m_lon.state == Slot::Absent || m_lon.state == Slot::Null) ? m_lng : m_lon;
         if (m_lat.state == Slot::Number && lon.state == Slot::Number && std::abs(m_lat.value) <= 90.0 &&
             std::abs(lon.value) <= 180.0)
-            track.emplace_back(Position{m_lat.value, lon.value});
+            track.emplace_back(Position{m_lat.value, read_longitude(lon.value)});
         else
             track.emplace_back(std::nullopt);
         m_mode = Mode::TrackArray;
@@ -220,6 +222,7 @@ bool RoadbookSax::end_array()
 bool RoadbookSax::parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &ex)
 {
     if (!error) error = ex.what();
+    numberOverflow = json_number_overflow(ex);
     return false;
 }
 

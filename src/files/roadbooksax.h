@@ -31,6 +31,7 @@ public:
     bool trackIsArray = false;                  // the last `track` member was an array
     std::vector<std::optional<Position>> track; // one entry per element of that array
     std::optional<std::string> error;
+    bool numberOverflow = false; // the error is a number beyond a double (read again filtered)
 
     bool null() override;
     bool boolean(bool val) override;

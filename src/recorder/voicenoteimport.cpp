@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -97,74 +98,14 @@ AudioProjection _proietta_su_segmento(double lat, double lon, const TrackPoint &
 
 namespace {
 
-// Bounds in degrees of runs of consecutive points, so a search limited to a distance can skip
-// a whole run that lies beyond it.
-struct SegmentBlocks
-{
-    static constexpr int POINTS = 256; // segments per block
-    struct Box
-    {
-        double latMin, latMax, lonMin, lonMax;
-    };
-    std::vector<Box> boxes; // block b: points b*POINTS .. (b+1)*POINTS (the next block's first)
-
-    explicit SegmentBlocks(const Track &track)
-    {
-        const qsizetype n = track.size();
-        for (qsizetype first = 0; first + 1 < n; first += POINTS) {
-            const qsizetype last = std::min<qsizetype>(first + POINTS, n - 1);
-            Box b{track[first].lat_trackpoint, track[first].lat_trackpoint, track[first].lon_trackpoint,
-                  track[first].lon_trackpoint};
-            for (qsizetype i = first + 1; i <= last; ++i) {
-                b.latMin = std::min(b.latMin, track[i].lat_trackpoint);
-                b.latMax = std::max(b.latMax, track[i].lat_trackpoint);
-                b.lonMin = std::min(b.lonMin, track[i].lon_trackpoint);
-                b.lonMax = std::max(b.lonMax, track[i].lon_trackpoint);
-            }
-            boxes.push_back(b);
-        }
-    }
-};
-
-// The nearest segment with an inner foot; with `within_m`, only among segments that can lie
-// that close. A segment whose two ends both lie more than within_m to one side of W (in W's
-// frame) has every point of it, its foot included, farther than within_m, so passing it over
-// changes no answer up to that distance. The frame is monotonic in latitude and longitude, so
-// a block whose bounds lie beyond on one side holds only such segments.
-std::optional<AudioSegmentHit> nearestSegment(const Track &track, double lat, double lon, int start,
-                                              std::optional<double> within_m,
-                                              const SegmentBlocks *blocks = nullptr)
+// Every segment first to last; the smallest distance wins, the earlier segment on ties.
+std::optional<AudioSegmentHit> nearestSegment(const Track &track, double lat, double lon, int start)
 {
     const int n = int(track.size());
     if (n < 2) return std::nullopt;
     start = std::clamp(start, 0, n - 2);
-    const double cosLat = std::cos(lat * DEG);
-    const double bound = within_m ? *within_m + 1e-6 : 0.0;
-    const auto fx = [&](double lonP) { return (lonP - lon) * DEG * cosLat * R_M; };
-    const auto fy = [&](double latP) { return (latP - lat) * DEG * R_M; };
-    const auto side = [&](const TrackPoint &p) {
-        const double x = fx(p.lon_trackpoint);
-        const double y = fy(p.lat_trackpoint);
-        return (x > bound ? 1 : 0) | (x < -bound ? 2 : 0) | (y > bound ? 4 : 0) | (y < -bound ? 8 : 0);
-    };
-    const auto blockApart = [&](const SegmentBlocks::Box &b) {
-        return fx(b.lonMin) > bound || fx(b.lonMax) < -bound || fy(b.latMin) > bound || fy(b.latMax) < -bound;
-    };
     std::optional<AudioSegmentHit> best;
-    int previous = within_m ? side(track[start]) : 0;
     for (int i = start; i < n - 1; ++i) {
-        if (within_m) {
-            if (blocks && i % SegmentBlocks::POINTS == 0 &&
-                blockApart(blocks->boxes[size_t(i / SegmentBlocks::POINTS)])) {
-                i += SegmentBlocks::POINTS - 1;
-                if (i + 1 < n) previous = side(track[i + 1]);
-                continue;
-            }
-            const int next = side(track[i + 1]);
-            const bool apart = (previous & next) != 0;
-            previous = next;
-            if (apart) continue;
-        }
         const AudioProjection p = _proietta_su_segmento(lat, lon, track[i], track[i + 1]);
         if (p.t < 0.0 || p.t > 1.0) continue;
         if (best && !(p.distanza_m < best->distanza_m)) continue;
@@ -173,11 +114,100 @@ std::optional<AudioSegmentHit> nearestSegment(const Track &track, double lat, do
     return best;
 }
 
+// The segments that can lie within a distance of a position, for placing many notes on one
+// track. A segment repeated with the same two ends (a receiver standing still records one
+// position thousands of times) is kept once, under its first index: its copies give the same
+// projection and lose the ties. The kept segments go into the cells of a grid that their
+// bounds, widened by the distance, touch; a note then tries the segments of its own cell only.
+// Within the distance the answer is the full scan's: the foot of a segment that close lies in
+// the segment's bounds, within the distance of the note in each direction.
+class SegmentGrid
+{
+public:
+    SegmentGrid(const Track &track, double within_m) : m_track(track)
+    {
+        const int n = int(track.size());
+        const double marginLat = (within_m + 1.0) / (R_M * DEG);
+        QSet<SegmentKey> seen;
+        for (int i = 0; i + 1 < n; ++i) {
+            const TrackPoint &a = track[i], &b = track[i + 1];
+            const SegmentKey key{a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint};
+            if (!std::isfinite(key.alat) || !std::isfinite(key.alon) || !std::isfinite(key.blat) ||
+                !std::isfinite(key.blon))
+                continue; // no position: no foot on it
+            if (seen.contains(key)) continue;
+            seen.insert(key);
+            const double latMin = std::min(key.alat, key.blat) - marginLat;
+            const double latMax = std::max(key.alat, key.blat) + marginLat;
+            const double extreme = std::max(std::fabs(latMin), std::fabs(latMax));
+            if (extreme >= 89.0) {
+                m_everywhere.push_back(i); // near a pole a metre spans too many degrees of longitude
+                continue;
+            }
+            const double marginLon = marginLat / std::cos(extreme * DEG);
+            const qint64 y0 = cell(latMin), y1 = cell(latMax);
+            const qint64 x0 = cell(std::min(key.alon, key.blon) - marginLon);
+            const qint64 x1 = cell(std::max(key.alon, key.blon) + marginLon);
+            if ((y1 - y0 + 1) * (x1 - x0 + 1) > MAX_CELLS) {
+                m_everywhere.push_back(i); // a long straight line: tried by every note
+                continue;
+            }
+            for (qint64 y = y0; y <= y1; ++y)
+                for (qint64 x = x0; x <= x1; ++x)
+                    m_cells[qMakePair(y, x)].push_back(i);
+        }
+    }
+
+    // The nearest segment with an inner foot among those that can lie within the distance;
+    // beyond it the answer may be any farther segment, or none.
+    std::optional<AudioSegmentHit> nearest(double lat, double lon) const
+    {
+        std::optional<AudioSegmentHit> best;
+        const auto tryAll = [&](const std::vector<int> &segments) {
+            for (const int i : segments) {
+                const AudioProjection p = _proietta_su_segmento(lat, lon, m_track[i], m_track[i + 1]);
+                if (p.t < 0.0 || p.t > 1.0) continue;
+                if (best && !(p.distanza_m < best->distanza_m ||
+                              (p.distanza_m == best->distanza_m && i < best->segmento_idx)))
+                    continue;
+                best = AudioSegmentHit{i, p.lat, p.lon, p.distanza_m, p.t};
+            }
+        };
+        if (std::isfinite(lat) && std::isfinite(lon)) {
+            const auto it = m_cells.constFind(qMakePair(cell(lat), cell(lon)));
+            if (it != m_cells.constEnd()) tryAll(*it);
+        }
+        tryAll(m_everywhere);
+        return best;
+    }
+
+private:
+    static constexpr double CELL_DEG = 0.0005; // about 55 m of latitude
+    static constexpr qint64 MAX_CELLS = 64;
+    struct SegmentKey
+    {
+        double alat, alon, blat, blon;
+        bool operator==(const SegmentKey &o) const
+        {
+            return alat == o.alat && alon == o.alon && blat == o.blat && blon == o.blon;
+        }
+    };
+    friend size_t qHash(const SegmentKey &k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.alat, k.alon, k.blat, k.blon);
+    }
+    static qint64 cell(double deg) { return qint64(std::floor(deg / CELL_DEG)); }
+
+    const Track &m_track;
+    QHash<QPair<qint64, qint64>, std::vector<int>> m_cells;
+    std::vector<int> m_everywhere;
+};
+
 } // namespace
 
 std::optional<AudioSegmentHit> _trova_segmento_audio(const Track &track, double lat, double lon, int start)
 {
-    return nearestSegment(track, lat, lon, start, std::nullopt);
+    return nearestSegment(track, lat, lon, start);
 }
 
 const QStringList &voice_note_record_keys()
@@ -277,7 +307,7 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         return a.numero != b.numero ? a.numero < b.numero : a.start < b.start;
     });
 
-    const SegmentBlocks blocks(track);
+    const SegmentGrid grid(track, AUDIO_PLACEMENT_MAX_M);
     VoiceNoteImportResult r;
     const auto member = [](const QVariantMap &note, const QString &key) {
         const auto it = note.constFind(key);
@@ -310,9 +340,9 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         rec.insert(QStringLiteral("file_audio"), file);
         rec.insert(QStringLiteral("origine_zip"), origin);
 
-        // Beyond the placement distance every answer means "not placed", so the search may
-        // skip the segments that cannot come that close.
-        const auto hit = nearestSegment(track, *lat, *lon, 0, AUDIO_PLACEMENT_MAX_M, &blocks);
+        // Beyond the placement distance every answer means "not placed", so the search tries
+        // only the segments that can come that close.
+        const auto hit = grid.nearest(*lat, *lon);
         if (!hit || hit->distanza_m > AUDIO_PLACEMENT_MAX_M) {
             rec.insert(QStringLiteral("lat"), *lat);
             rec.insert(QStringLiteral("lon"), *lon);

@@ -80,7 +80,9 @@ std::optional<qint64> whole_number_or_zero(const QVariant &value)
 QString make_audio_id(qint64 number, qint64 startWhole)
 {
     // Zero-padded to three characters, the sign counting as one (as a %03d would).
-    const QString digits = QString::number(number < 0 ? -number : number);
+    // The magnitude in unsigned arithmetic: the most negative number has no positive twin.
+    const quint64 magnitude = number < 0 ? quint64(0) - quint64(number) : quint64(number);
+    const QString digits = QString::number(magnitude);
     const QString padded = number < 0 ? QLatin1Char('-') + digits.rightJustified(2, QLatin1Char('0'))
                                       : digits.rightJustified(3, QLatin1Char('0'));
     return QStringLiteral("audio_") + padded + QLatin1Char('_') + QString::number(startWhole);

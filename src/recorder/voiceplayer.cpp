@@ -15,9 +15,14 @@ namespace vexa {
 
 VoicePlayer::VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir,
                          QObject *parent)
-    : QObject(parent), m_effect(effect), m_media(media), m_ffmpeg(find_ffmpeg(programDir)),
+    : QObject(parent), m_effect(effect), m_media(media), m_programDir(programDir),
       m_hasOutput([] { return !QMediaDevices::audioOutputs().isEmpty(); })
 {
+}
+
+QString VoicePlayer::ffmpeg() const
+{
+    return m_ffmpegFixed ? *m_ffmpegFixed : find_ffmpeg(m_programDir);
 }
 
 VoicePlayer::~VoicePlayer()
@@ -39,7 +44,7 @@ std::optional<BoxMessage> VoicePlayer::play(const QString &fileAudio, const QStr
             m_effect->setSource(QUrl());
         }
     }
-    const PreparedRecording r = prepare_voice_recording(fileAudio, origineZip, m_ffmpeg, m_tempWav);
+    const PreparedRecording r = prepare_voice_recording(fileAudio, origineZip, ffmpeg(), m_tempWav);
     if (r.previousDeleted) m_tempWav.clear();
     if (!r.ok) return r.failure;
     m_tempWav = r.wavPath;

@@ -23,7 +23,8 @@ class VoicePlayer : public QObject
     Q_OBJECT
 public:
     // `effect` plays the WAV; `media` is only stopped before each playback. Both belong to
-    // the caller. The converter is looked up next to the program first.
+    // the caller. The converter is looked up at each playback, next to the program first, so
+    // one installed or removed while the program runs is seen at the next Play.
     VoicePlayer(QSoundEffect *effect, QMediaPlayer *media, const QString &programDir,
                 QObject *parent = nullptr);
     ~VoicePlayer() override;
@@ -34,16 +35,19 @@ public:
 
     // `_audio_temp_path`: the WAV of the last successful conversion; empty before.
     QString tempWavPath() const { return m_tempWav; }
-    // The converter in use; tests point it elsewhere (empty: none).
-    void setFfmpeg(const QString &path) { m_ffmpeg = path; }
-    QString ffmpeg() const { return m_ffmpeg; }
+    // The converter the next playback uses; tests may fix it (empty: none) or clear the
+    // choice so that it is looked up again.
+    void setFfmpeg(const QString &path) { m_ffmpegFixed = path; }
+    void lookUpFfmpeg() { m_ffmpegFixed.reset(); }
+    QString ffmpeg() const;
     // Whether the system has an audio output to play on; tests set the answer.
     void setOutputProbe(std::function<bool()> probe) { m_hasOutput = std::move(probe); }
 
 private:
     QPointer<QSoundEffect> m_effect;
     QPointer<QMediaPlayer> m_media;
-    QString m_ffmpeg;
+    QString m_programDir;
+    std::optional<QString> m_ffmpegFixed;
     QString m_tempWav;
     std::function<bool()> m_hasOutput;
 };

@@ -56,9 +56,15 @@ QString find_ffmpeg(const QString &programDir)
 
 QStringList ffmpeg_arguments(const QString &input, const QString &outputWav)
 {
+    // The input is read as the recordings' container from a plain file only: a crafted
+    // "recording" (a playlist, a concat list) cannot make the converter open other inputs.
     return {QStringLiteral("-y"),
             QStringLiteral("-loglevel"),
             QStringLiteral("error"),
+            QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("file"),
+            QStringLiteral("-f"),
+            QStringLiteral("mp4"),
             QStringLiteral("-i"),
             input,
             QStringLiteral("-ac"),

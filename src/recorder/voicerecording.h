@@ -14,8 +14,8 @@ inline const QString VOICE_NOTE_BOX_TITLE = QStringLiteral("Nota vocale");
 // `ffmpeg` in the program's folder, else the one on the PATH. Empty when there is none.
 QString find_ffmpeg(const QString &programDir);
 
-// The conversion's arguments: mono, 16000 Hz, signed 16-bit little-endian PCM, output
-// overwritten, only errors logged.
+// The conversion's arguments: the input read as MP4/M4A from a plain file only; mono,
+// 16000 Hz, signed 16-bit little-endian PCM, output overwritten, only errors logged.
 QStringList ffmpeg_arguments(const QString &input, const QString &outputWav);
 
 // A recording made ready for playback: its WAV, or the warning to show.

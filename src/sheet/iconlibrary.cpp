@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -83,30 +85,108 @@ QString icon_tooltip(QChar prefix, int num, const QString &label)
     return tip;
 }
 
+QString icon_lookup_name(const QString &stored)
+{
+    const qsizetype cut = std::max(stored.lastIndexOf(QLatin1Char('/')), stored.lastIndexOf(QLatin1Char('\\')));
+    const QString name = stored.mid(cut + 1).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QString();
+    return name;
+}
+
+namespace {
+
+bool isImageName(const QString &lower)
+{
+    static const char *const exts[] = {".svg", ".jpeg", ".png", ".jpg", ".webp"};
+    for (const char *e : exts)
+        if (lower.endsWith(QLatin1String(e))) return true;
+    return false;
+}
+
+void walk(const QString &folder, QHash<QString, QString> &index)
+{
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &f : files) {
+        const QString key = f.fileName().toLower();
+        if (!isImageName(key)) continue;
+        if (!index.contains(key)) index.insert(key, f.absoluteFilePath());
+    }
+    // Links to folders are not followed, so a loop in the tree cannot trap the walk.
+    const QFileInfoList subdirs =
+        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &d : subdirs)
+        walk(d.absoluteFilePath(), index);
+}
+
+// What the folders looked like when an index was built: a file added to (or removed from) a
+// library folder changes its modification time.
+QStringList folderStamp(const QStringList &folders)
+{
+    QStringList stamp;
+    for (const QString &folder : folders) {
+        const QFileInfo info(folder);
+        stamp << (info.isDir() ? QString::number(info.lastModified().toMSecsSinceEpoch()) : QString());
+    }
+    return stamp;
+}
+
+} // namespace
+
+QHash<QString, QString> icon_file_index(const QStringList &folders)
+{
+    QHash<QString, QString> index;
+    for (const QString &folder : folders)
+        if (QFileInfo(folder).isDir()) walk(folder, index);
+    return index;
+}
+
+struct IconLibrary::Index
+{
+    QMutex lock;
+    bool built = false;
+    QStringList stamp;
+    QHash<QString, QString> files;
+};
+
 IconLibrary::IconLibrary(const QString &resourceDir)
     : m_folders{user_icons_dir(), QDir(resourceDir).filePath(QStringLiteral("Icons")),
-                QDir(resourceDir).filePath(QStringLiteral("_internal/Icons"))}
+                QDir(resourceDir).filePath(QStringLiteral("_internal/Icons"))},
+      m_index(std::make_shared<Index>())
 {
 }
 
-IconLibrary::IconLibrary(const QStringList &folders, int) : m_folders(folders) {}
+IconLibrary::IconLibrary(const QStringList &folders, int) : m_folders(folders), m_index(std::make_shared<Index>())
+{
+}
 
 IconLibrary IconLibrary::fromFolders(const QStringList &folders)
 {
     return IconLibrary(folders, 0);
 }
 
-std::optional<QString> IconLibrary::resolve(const QString &baseName) const
+std::optional<QString> IconLibrary::resolve(const QString &name) const
 {
-    // Names come from documents: anything that could climb out of a library folder is refused.
-    if (baseName.isEmpty() || baseName == QLatin1String(".") || baseName == QLatin1String("..") ||
-        baseName.contains(QLatin1Char('/')) || baseName.contains(QLatin1Char('\\')))
-        return std::nullopt;
-    for (const QString &folder : m_folders) {
-        const QString candidate = QDir(folder).filePath(baseName);
-        if (QFileInfo(candidate).isFile()) return candidate;
+    // Names come from documents: only their last component is looked up, and only among the
+    // library's own files, so no name can lead out of a library folder.
+    const QString key = icon_lookup_name(name).toLower();
+    if (key.isEmpty()) return std::nullopt;
+    const QStringList stamp = folderStamp(m_folders);
+    QMutexLocker locker(&m_index->lock);
+    const auto rebuild = [&] {
+        m_index->files = icon_file_index(m_folders);
+        m_index->stamp = stamp;
+        m_index->built = true;
+    };
+    if (!m_index->built || m_index->stamp != stamp) rebuild();
+    auto found = m_index->files.constFind(key);
+    // A file gone from a sub-folder leaves the top folders' times alone: look again once.
+    if (found != m_index->files.constEnd() && !QFileInfo(*found).isFile()) {
+        rebuild();
+        found = m_index->files.constFind(key);
     }
-    return std::nullopt;
+    if (found == m_index->files.constEnd()) return std::nullopt;
+    return *found;
 }
 
 QList<IconFile> IconLibrary::tab_files(QChar prefix) const

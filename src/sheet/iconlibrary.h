@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // The icon library: the folders the icon tabs list and the roadbook document and export pack
@@ -47,6 +49,15 @@ int icon_tile_width(const QSize &natural);
 // "T12 · curva dx", or "T12" without a label.
 QString icon_tooltip(QChar prefix, int num, const QString &label);
 
+// The name an icon is looked up and packed by: the stored name's last component (after either
+// slash), trimmed; empty when nothing usable is left ("", "." or ".."). Names are compared in
+// lower case, so "A04_Attenzione.PNG" and "C:\\Icons\\a04_attenzione.png" name one file.
+QString icon_lookup_name(const QString &stored);
+
+// Lower-case file name → path of every image file under the folders, in folder order, each
+// folder walked before its sub-folders; the first file found for a name wins.
+QHash<QString, QString> icon_file_index(const QStringList &folders);
+
 // Library folders searched in order; the first that holds a name wins.
 class IconLibrary
 {
@@ -57,9 +68,10 @@ public:
     static IconLibrary fromFolders(const QStringList &folders);
 
     const QStringList &folders() const { return m_folders; }
-    // Full path of the file called `baseName` in the first folder that holds one; nullopt for
-    // an empty name, a name that is not a bare file name, or when no folder has it.
-    std::optional<QString> resolve(const QString &baseName) const;
+    // Full path of the file named `name` (by icon_lookup_name: folder parts dropped, any
+    // case) in the first folder, or sub-folder, that holds one; nullopt for a name with
+    // nothing usable left, or when no folder has it. Drawing and packing both look up here.
+    std::optional<QString> resolve(const QString &name) const;
 
     // The files of tab `prefix` over every existing folder, in folder order; a name already
     // taken by an earlier folder (compared in lower case) is passed over. Sorted by icon
@@ -68,7 +80,9 @@ public:
 
 private:
     IconLibrary(const QStringList &folders, int);
+    struct Index;
     QStringList m_folders;
+    std::shared_ptr<Index> m_index; // built on first use, rebuilt when a folder changes
 };
 
 // resolve() over the program's own library.

@@ -411,6 +411,8 @@ bool NoteRow::eventFilter(QObject *watched, QEvent *event)
 void NoteRow::limitText()
 {
     const QString current = desc_edit->toPlainText();
+    int removed = 0;
+    caption_without_controls(current, &removed);
     const QString limited = one_line_text(current, m_textMaxLen, true);
     // A key or a paste the limit stopped, while the user writes: say so.
     if (!desc_edit->isReadOnly() && m_textMaxLen >= 0 &&
@@ -431,6 +433,7 @@ void NoteRow::limitText()
     desc_edit->setTextCursor(cursor);
     fitCaption();
     if (!desc_edit->isReadOnly()) show_caption_counter(true);
+    if (removed > 0) Q_EMIT caption_controls_removed(removed);
 }
 
 } // namespace vexa

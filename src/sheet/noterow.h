@@ -115,6 +115,8 @@ Q_SIGNALS:
     void caption_finished(int num);
     // A key or a paste was cut because the caption holds text_max_len characters.
     void caption_full(int num);
+    // Typed or pasted control characters were left out of the caption.
+    void caption_controls_removed(int count);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -139,6 +139,9 @@ NoteRow *Sheet::createRow(int num, double km_prog, double km_parz)
                              2000);
     });
     connect(r, &NoteRow::race_menu_requested, this, &Sheet::race_menu_requested);
+    connect(r, &NoteRow::caption_controls_removed, this, [this](int n) {
+        Q_EMIT statusMessage(t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), n}}), 3000);
+    });
     VectorCanvas *c = r->canvasB;
     connect(c, &VectorCanvas::on_clicked, this, [this, r] { on_click_vector_out(r->num()); });
     connect(c, &VectorCanvas::on_bivio_clicked, this, [this, r] { on_click_bivio(r->num()); });

@@ -1,5 +1,7 @@
 #include "track/gpxfastscan.h"
 
+#include "common/coordformat.h"
+
 #include "track/gpxcommon.h"
 
 #include <QIODevice>
@@ -706,7 +708,7 @@ private:
         const auto lo = gpx::parseNumber(v.data(), v.data() + v.size());
         if (!la || !lo || std::fabs(*la) > 90.0 || std::fabs(*lo) > 180.0) return false;
         lat = *la;
-        lon = *lo;
+        lon = read_longitude(*lo); // 180 and -180 are one meridian
         return true;
     }
 

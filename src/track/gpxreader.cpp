@@ -6,6 +6,8 @@
 
 #include "track/gpxreader.h"
 
+#include "common/coordformat.h"
+
 #include "track/gpxcommon.h"
 #include "track/gpxfastscan.h"
 #include "track/xmlencoding.h"
@@ -166,7 +168,7 @@ private:
         const auto lo = lonText ? gpx::parseNumber(lonText, lonText + std::strlen(lonText)) : std::nullopt;
         const bool ok = la && lo && std::fabs(*la) <= 90.0 && std::fabs(*lo) <= 180.0;
         lat = ok ? *la : std::numeric_limits<double>::quiet_NaN();
-        lon = ok ? *lo : std::numeric_limits<double>::quiet_NaN();
+        lon = ok ? read_longitude(*lo) : std::numeric_limits<double>::quiet_NaN();
         if (!ok && error.isEmpty()) error = describeBadPosition(element, latText, lonText, la, lo);
         return ok;
     }

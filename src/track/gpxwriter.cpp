@@ -1,6 +1,7 @@
 #include "track/gpxwriter.h"
 
 #include "common/atomicfile.h"
+#include "common/coordformat.h"
 
 #include "track/slug.h"
 
@@ -14,19 +15,12 @@ namespace vexa {
 
 namespace {
 
-void appendFixed6(QByteArray &out, double v)
-{
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    out.append(buf, static_cast<qsizetype>(res.ptr - buf));
-}
-
 void appendLatLon(QByteArray &out, const TrackPoint &p)
 {
     out.append(" lat=\"");
-    appendFixed6(out, p.lat_trackpoint);
+    out.append(latitude_text(p.lat_trackpoint));
     out.append("\" lon=\"");
-    appendFixed6(out, p.lon_trackpoint);
+    out.append(longitude_text(p.lon_trackpoint));
     out.append('"');
 }
 

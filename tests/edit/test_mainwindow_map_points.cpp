@@ -33,7 +33,7 @@ class TestMainWindowMapPoints : public QObject
             out = v;
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 5000))
+        if (!QTest::qWaitFor([&] { return done; }, 30000))
             qWarning("no answer from the page to: %s", qPrintable(script));
         return out;
     }

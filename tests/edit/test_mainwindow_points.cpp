@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(w->point_commands->correctionRunning());
         w->database_traccia = makeTrack(QStringLiteral("n p p p n"));
         w->refresh_after_track_change(vexa::RefreshKind::Load);
-        QVERIFY(QTest::qWaitFor([&] { return !w->point_commands->correctionRunning(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return !w->point_commands->correctionRunning(); }, 30000));
         QCOMPARE(page.count(QStringLiteral("call"), QStringLiteral("stopTrackCorrection")), 1);
 
         // An edit in place keeps it running.

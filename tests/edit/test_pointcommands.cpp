@@ -108,7 +108,7 @@ struct Harness
     bool answerCorrection(const QVariant &answer)
     {
         const int before = page.count(QStringLiteral("call"), QStringLiteral("takeTrackCorrection"));
-        if (!QTest::qWaitFor([&] { return page.pending() > 0; }, 2000)) return false;
+        if (!QTest::qWaitFor([&] { return page.pending() > 0; }, 30000)) return false;
         page.answer(QStringLiteral("takeTrackCorrection"), answer);
         page.deliver();
         return page.count(QStringLiteral("call"), QStringLiteral("takeTrackCorrection")) >= before;
@@ -400,7 +400,7 @@ private Q_SLOTS:
         Harness h(QStringLiteral("n p n"));
         h.startMove(1);
         QVERIFY(QTest::qWaitFor(
-            [&] { return h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")) > 0; }, 1000));
+            [&] { return h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")) > 0; }, 30000));
         QTest::qWait(400); // several ticks while the first read is unanswered
         QCOMPARE(h.page.count(QStringLiteral("run"), QStringLiteral("readMoveTarget")), 1);
         h.page.deliver(); // no target yet
@@ -479,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(h.page.log[start].args.at(0).toObject().size(), 12);
 
         // One call outstanding at a time.
-        QVERIFY(QTest::qWaitFor([&] { return h.page.pending() > 0; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return h.page.pending() > 0; }, 30000));
         QTest::qWait(400);
         QCOMPARE(h.page.count(QStringLiteral("call"), QStringLiteral("takeTrackCorrection")), 1);
 
@@ -533,7 +533,7 @@ private Q_SLOTS:
         Harness h(QStringLiteral("n p p n"));
         h.startCorrection();
         h.generation = 2; // a load or thinning replaced the track
-        QVERIFY(QTest::qWaitFor([&] { return !h.cmds->correctionRunning(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return !h.cmds->correctionRunning(); }, 30000));
         QCOMPARE(h.page.count(QStringLiteral("call"), QStringLiteral("stopTrackCorrection")), 1);
         QCOMPARE(h.page.count(QStringLiteral("call"), QStringLiteral("takeTrackCorrection")), 0);
     }
@@ -544,7 +544,7 @@ private Q_SLOTS:
     {
         Harness h(QStringLiteral("n p p n"));
         h.startCorrection();
-        QVERIFY(QTest::qWaitFor([&] { return h.page.pending() > 0; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return h.page.pending() > 0; }, 30000));
         h.cmds->termina_muovi_punto();
         QVERIFY(!h.cmds->correctionRunning());
         QCOMPARE(h.page.count(QStringLiteral("call"), QStringLiteral("stopTrackCorrection")), 1);

@@ -123,7 +123,7 @@ private Q_SLOTS:
         m_cmds->muovi_punto();
         QTRY_VERIFY(m_cmds->moveModeActive());
         f->click(f->project(7.0015, 45.0012));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_cmds->moveModeActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_cmds->moveModeActive(), 30000);
         QCOMPARE(m_actions.last(), QStringLiteral("Spostato punto 1"));
         QCOMPARE(m_edits, 1);
         QVERIFY2(std::abs(m_track[1].lon_trackpoint - 7.0015) < 2e-5,

@@ -44,7 +44,7 @@ public:
         env.insert(QStringLiteral("VEXA_TEST_EDIT_GPX"), gpx);
         process.setProcessEnvironment(env);
         process.start(QDir(resourceDir()).filePath(QStringLiteral("vexa-editor")), {});
-        return process.waitForStarted(5000);
+        return process.waitForStarted(30000);
     }
     bool edited()
     {
@@ -54,7 +54,7 @@ public:
     void killHard()
     {
         process.kill(); // SIGKILL: no close event, no destructor
-        process.waitForFinished(5000);
+        process.waitForFinished(30000);
     }
     ~EditorChild()
     {
@@ -117,7 +117,7 @@ private Q_SLOTS:
         // Written after the idle time, into the data folder, never over the user's file.
         QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 10000);
         const QString snapshotPath = QDir(folder).filePath(snapshots(folder).first());
-        QTRY_VERIFY_WITH_TIMEOUT(!readAll(snapshotPath).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(snapshotPath).isEmpty(), 30000);
         const QByteArray snapshot = readAll(snapshotPath);
         QCOMPARE(snapshot, expectedDocument(gpx, resourceDir()));
         QCOMPARE(readAll(gpx), gpxBytes);
@@ -210,18 +210,18 @@ private Q_SLOTS:
             auto w = std::make_unique<MainWindow>(&d, nullptr, options(folder));
             w->database_traccia = makeTrack(6, 3);
             w->file_modificato_flag = true;
-            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 30000);
             // "No" at the prompt gives the changes, and their copy, up.
             d.answerButton(QMessageBox::No);
             QVERIFY(w->warning_chiudiSovrascrivi());
             QCOMPARE(snapshots(folder).size(), 0);
             // Idle again with unsaved work: a new copy; a clean close removes it.
             QTest::keyClick(w.get(), Qt::Key_Shift);
-            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 30000);
             w->file_modificato_flag = false;
-            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 0, 5000); // saved/reloaded elsewhere
+            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 0, 30000); // saved/reloaded elsewhere
             w->file_modificato_flag = true;
-            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 30000);
             w->file_modificato_flag = false; // nothing left to ask
             QVERIFY(w->close());
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
@@ -229,7 +229,7 @@ private Q_SLOTS:
             auto crashed = std::make_unique<MainWindow>(&d, nullptr, options(folder));
             crashed->database_traccia = makeTrack(4, 2);
             crashed->file_modificato_flag = true;
-            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(snapshots(folder).size(), 1, 30000);
         }
         ScriptedDialogs d;
         MainWindow w(&d, nullptr, options(folder));

@@ -148,8 +148,7 @@ private Q_SLOTS:
         // Dropped over a child (the note list), the window takes it.
         dropFiles(w.note_scroll->viewport(), {path});
         QTRY_COMPARE(int(w.database_traccia.size()), points);
-        QTest::qWait(20);
-        QCOMPARE(w.title_edit->text(), expectTitle);
+        QTRY_COMPARE(w.title_edit->text(), expectTitle);
         QVERIFY(!w.file_modificato_flag);
         if (!expectStatus.isEmpty()) QCOMPARE(status(w), expectStatus);
         // A file that was opened is a recent file.

@@ -2,10 +2,12 @@
 
 #include "files/digitalexport.h"
 #include "files/iconindex.h"
+#include "files/roadbookreader.h"
 #include "sheet/iconlibrary.h"
 
 #include <QtTest>
 
+#include <QImage>
 #include <QSettings>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +60,8 @@ struct ZipEntry
     QString name;
     bool deflated = false;
     QByteArray data;
+    int opsys = -1;
+    zip_uint32_t attributes = 0; // external attributes; Unix mode in the high half
 };
 
 QList<ZipEntry> unzip(const QString &path)
@@ -73,6 +77,8 @@ QList<ZipEntry> unzip(const QString &path)
         ZipEntry e;
         e.name = QString::fromUtf8(st.name);
         e.deflated = st.comp_method == ZIP_CM_DEFLATE;
+        zip_uint8_t opsys = 0;
+        if (zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &e.attributes) == 0) e.opsys = opsys;
         if (zip_file_t *f = zip_fopen_index(z, zip_uint64_t(i), 0)) {
             e.data.resize(qsizetype(st.size));
             zip_fread(f, e.data.data(), st.size);
@@ -181,8 +187,8 @@ private Q_SLOTS:
                            "Cartella: " + fx.folder(),
                            "ZIP: " + zip,
                            "",
-                           "Icone richieste: 22",
-                           "Icone copiate: 6",
+                           "Icone richieste: 21",
+                           "Icone copiate: 5",
                            "Icone mancanti: 16",
                            "Riferimenti riscritti (lower): 3",
                            "",
@@ -208,6 +214,13 @@ private Q_SLOTS:
                                      "Vexa_Reader_pack/icons/p03.svg", "Vexa_Reader_pack/icons/t01.png"}));
         for (const ZipEntry &e : entries.mid(2))
             QVERIFY2(e.deflated, qPrintable(e.name));
+        // Unpacked, folders are rwxr-xr-x and files rw-r--r--, whatever the writer's own modes.
+        for (const ZipEntry &e : entries) {
+            const bool folder = e.name.endsWith(QLatin1Char('/'));
+            QCOMPARE(e.opsys, int(ZIP_OPSYS_UNIX));
+            QCOMPARE(QString::number(e.attributes >> 16, 8), QString(folder ? "40755" : "100644"));
+            QCOMPARE(bool(e.attributes & 0x10), folder);
+        }
         QCOMPARE(entries[3].data, QByteArray("deep user"));
         QCOMPARE(entries[4].data, QByteArray("dup top"));
         QCOMPARE(entries[5].data, QByteArray("frana"));
@@ -235,6 +248,117 @@ private Q_SLOTS:
 
         QVERIFY(!readAll(zip).contains("SECRET-TOKEN"));
         QVERIFY(!bytes.contains("SECRET-TOKEN"));
+    }
+
+    // One icon under several spellings (case, a Windows folder, a pack folder) is found by the
+    // drawing side and the pack alike, and counted and packed as the one file it is.
+    void spellingsDrawnAndPacked()
+    {
+        QTemporaryDir root;
+        const QString lib = root.filePath("lib");
+        QDir().mkpath(lib + "/nested");
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(lib + "/nested/a04_attenzione.png"));
+        const QStringList spellings{"A04_Attenzione.PNG", "C:\\Roadbooks\\Icons\\a04_attenzione.png",
+                                    "icons/a04_ATTENZIONE.png", " a04_attenzione.png "};
+        Json icons = Json::array();
+        for (const QString &s : spellings)
+            icons.push_back({{"file", s.toStdString()}});
+        const Json document = {
+            {"meta", {{"titolo", "spellings"}}},
+            {"notes", Json::array({{{"num", 1}, {"idx", 0}, {"icons", icons}}})},
+            {"track", Json::array({{{"lat", 45.0}, {"lon", 9.0}}, {{"lat", 45.1}, {"lon", 9.1}}})},
+        };
+        const QByteArray bytes = QByteArray::fromStdString(document.dump());
+        const QString doc = root.filePath("doc.json");
+        writeFile(doc, bytes);
+
+        // Drawing: every spelling is read back as the library file the painters open.
+        const OpenedRoadbook opened = read_roadbook(bytes, doc, IconLibrary::fromFolders({lib}));
+        QCOMPARE(opened.outcome, OpenedRoadbook::Outcome::Opened);
+        const QList<IconRecord> read = opened.track[0].noteView().icone.value_or(QList<IconRecord>());
+        QCOMPARE(read.size(), spellings.size());
+        for (const IconRecord &icon : read)
+            QCOMPARE(icon.file, lib + "/nested/a04_attenzione.png");
+
+        // Packing: one name requested, one file copied, one file in the ZIP.
+        ScriptedQuestions q;
+        q.zipAnswer = root.filePath("out/p.zip");
+        QDir().mkpath(root.filePath("out"));
+        const ExportResult r = esporta_digitale(doc, q, {lib});
+        QCOMPARE(r.outcome, ExportResult::Outcome::Done);
+        QCOMPARE(r.requested, 1);
+        QCOMPARE(r.copied, 1);
+        QCOMPARE(r.missing, 0);
+        QVERIFY(r.text.contains("Icone richieste: 1\nIcone copiate: 1\nIcone mancanti: 0"));
+        QStringList names;
+        for (const ZipEntry &e : unzip(r.zipPath))
+            names << e.name;
+        QCOMPARE(names.filter("/icons/a04"), QStringList{"Vexa_Reader_pack/icons/a04_attenzione.png"});
+    }
+
+    // Names that would name no file, or a folder, are left out of vexa.json and reported
+    // missing; every `file` and `name` left names one file inside the pack's icons folder.
+    void unusableNamesLeftOut_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");    // the icon's `name` member; empty: none
+        QTest::addColumn<QString>("written"); // `file` in vexa.json; empty: left out
+        QTest::addColumn<QString>("missing"); // as listed; empty: not missing
+        QTest::newRow("dot dot") << "icons/.." << QString() << QString() << "icons/..";
+        QTest::newRow("empty") << "" << QString() << QString() << "\"\"";
+        QTest::newRow("bare folder") << "icons/" << QString() << QString() << "icons/";
+        QTest::newRow("dot") << "." << QString() << QString() << ".";
+        QTest::newRow("blank") << "  " << QString() << QString() << "\"\"";
+        QTest::newRow("climbing") << "../../../../tmp/evil.png" << QString() << "icons/evil.png"
+                                  << "evil.png";
+        QTest::newRow("climbing name") << "icons/ok.png" << "../../../../tmp/Evil.png"
+                                       << "icons/ok.png" << QString();
+        QTest::newRow("unusable name") << "icons/ok.png" << ".." << "icons/ok.png" << QString();
+        QTest::newRow("windows folder") << "C:\\x\\..\\OK.png" << QString() << "icons/ok.png" << QString();
+    }
+    void unusableNamesLeftOut()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(QString, missing);
+        QTemporaryDir root;
+        const QString lib = root.filePath("lib");
+        writeFile(lib + "/ok.png", "ok");
+        Json icon = {{"file", file.toStdString()}};
+        if (!name.isEmpty()) icon["name"] = name.toStdString();
+        const Json document = {
+            {"meta", {{"titolo", "names"}}},
+            {"notes", Json::array({{{"num", 1}, {"idx", 0}, {"icons", Json::array({icon})}}})},
+            {"track", Json::array({{{"lat", 45.0}, {"lon", 9.0}}, {{"lat", 45.1}, {"lon", 9.1}}})},
+        };
+        const QString doc = root.filePath("doc.json");
+        writeFile(doc, QByteArray::fromStdString(document.dump()));
+        ScriptedQuestions q;
+        q.zipAnswer = root.filePath("p.zip");
+        const ExportResult r = esporta_digitale(doc, q, {lib});
+        QCOMPARE(r.outcome, ExportResult::Outcome::Done);
+        QCOMPARE(r.missingNames, missing.isEmpty() ? QStringList() : QStringList{missing});
+        QCOMPARE(r.missing, missing.isEmpty() ? 0 : 1);
+        if (!missing.isEmpty()) QVERIFY(r.text.contains(" - " + missing));
+
+        const QByteArray bytes = readAll(QDir(root.path()).filePath("Vexa_Reader_pack/vexa.json"));
+        const Json pack = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        const Json &icons = pack["notes"][0]["icons"];
+        QCOMPARE(int(icons.size()), written.isEmpty() ? 0 : 1);
+        if (written.isEmpty()) return;
+        QCOMPARE(QString::fromStdString(icons[0]["file"].get<std::string>()), written);
+        if (icons[0].contains("name")) {
+            const QString n = QString::fromStdString(icons[0]["name"].get<std::string>());
+            QVERIFY2(!n.contains('/') && !n.contains('\\') && n != "." && n != ".." && !n.isEmpty(),
+                     qPrintable(n));
+        }
+        // The same rules for the pack document the command line writes.
+        const PackDocument pd = pack_document_from_bytes(QByteArray::fromStdString(document.dump()));
+        QVERIFY(!pd.error);
+        QVERIFY(QByteArray::fromStdString(pd.text).contains(("\"file\": \"" + written + "\"").toUtf8()));
     }
 
     void zipNames_data()

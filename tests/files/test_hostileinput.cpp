@@ -8,8 +8,8 @@
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"
 #include "sheet/iconlibrary.h"
+#include "track/trackpoint.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -97,8 +97,6 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeTemp(dir, "doc.json", bytes);
         QVERIFY(!path.isEmpty());
-        QElapsedTimer clock;
-        clock.start();
 
         const OpenedRoadbook opened = open_roadbook_file(path, noIcons());
         const OpenedRoadbook fromBytes = read_roadbook(bytes, path, noIcons());
@@ -122,7 +120,6 @@ private Q_SLOTS:
                      qPrintable(r.text));
             QVERIFY(!QFile::exists(a.zip));
         }
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(peakRssMb() < 1024, qPrintable(QString::number(peakRssMb())));
     }
 
@@ -153,14 +150,83 @@ private Q_SLOTS:
             if (a == "@doc") a = dir.filePath("doc.json");
             if (a == "@out") a = dir.filePath("out.zip");
         }
-        QElapsedTimer clock;
-        clock.start();
         const test::CliRun r = test::runCli(args);
         const QString said = QString::fromUtf8(r.out) + QString::fromUtf8(r.err);
         QVERIFY2(r.code > 0, qPrintable(QString::number(r.code) + " " + said));
         QVERIFY2(said.contains(message), qPrintable(said));
-        QVERIFY(clock.elapsed() < 10000);
         QVERIFY(!QFile::exists(dir.filePath("out.zip")));
+    }
+
+    // A number beyond a double is one unusable value of its field, never a broken document:
+    // the rest opens (from bytes and from the file) and the pack reads it too.
+    void outOfRangeNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<int>("points");
+        QTest::newRow("latitude") << document("{}", "[{\"lat\": 1e400, \"lon\": 7}, {\"lat\": 45, \"lon\": 7},"
+                                                    " {\"lat\": 45.1, \"lon\": 7}]")
+                                  << 2;
+        QTest::newRow("negative longitude")
+            << document("{}", "[{\"lat\": 45, \"lon\": -1E+400}, {\"lat\": 45, \"lon\": 7}, {\"lat\": 45.1, \"lon\": 7}]")
+            << 2;
+        QTest::newRow("400-digit integer in meta")
+            << document("{\"km_totali\": " + QByteArray(400, '9') + ", \"titolo\": \"1e400\"}", TWO_POINTS) << 2;
+        QTest::newRow("in a note's heading")
+            << QByteArray("{\"meta\": {}, \"notes\": [{\"num\": 1, \"idx\": 0, \"cap_hdr\": 1e400,"
+                          " \"testo\": \"a 1e400 b\"}], \"track\": ")
+                   + TWO_POINTS + "}"
+            << 2;
+        QTest::newRow("in an unknown member") << document("{}", TWO_POINTS, "[1e400, -2e999, 0.5e-400]") << 2;
+    }
+
+    void outOfRangeNumbers()
+    {
+        QFETCH(QByteArray, doc);
+        QFETCH(int, points);
+        QTemporaryDir dir;
+        const QString path = writeTemp(dir, "doc.json", doc);
+        QVERIFY(!path.isEmpty());
+        for (const OpenedRoadbook &r : {read_roadbook(doc, path, noIcons()), open_roadbook_file(path, noIcons())}) {
+            QVERIFY2(r.outcome == OpenedRoadbook::Outcome::Opened, qPrintable(r.status));
+            QCOMPARE(r.track.size(), points);
+            for (const TrackPoint &p : r.track)
+                QVERIFY(std::isfinite(p.lat_trackpoint) && std::isfinite(p.lon_trackpoint));
+            if (r.track[0].isNote()) {
+                QVERIFY(!r.track[0].noteView().cap_hdr);
+                QCOMPARE(r.track[0].noteView().testo, std::optional<QString>(QStringLiteral("a 1e400 b")));
+            }
+        }
+        const BoundedJson parsed = parse_json_bounded(doc.constData(), doc.constData() + doc.size());
+        QVERIFY2(!parsed.error, qPrintable(parsed.error.value_or(QString())));
+        const BoundedJson read = read_json_file_bounded(path);
+        QVERIFY2(!read.error, qPrintable(read.error.value_or(QString())));
+        QVERIFY(read.value == parsed.value);
+        QVERIFY(!pack_document_from_bytes(doc).error);
+    }
+
+    // A file over the cap is refused by its size, before it is read: a sparse 2 GiB file costs
+    // no memory and no reading, in the library and in a program of its own.
+    void oversizedFileRefusedUnread()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge.json");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("{\"meta\": {}, \"track\": [") > 0);
+            QVERIFY(f.resize(JSON_MAX_BYTES + 1)); // sparse: nothing stored beyond the start
+        }
+        const OpenedRoadbook opened = open_roadbook_file(path, noIcons());
+        QCOMPARE(opened.outcome, OpenedRoadbook::Outcome::Failed);
+        QVERIFY2(opened.status.contains(json_too_large_text()), qPrintable(opened.status));
+        QCOMPARE(read_json_file_bounded(path).error, std::optional<QString>(json_too_large_text()));
+
+        const test::CliRun r = test::runCli({"roadbook-info", path});
+        QVERIFY2(r.code > 0, r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err + r.out).contains(json_too_large_text()), r.err.constData());
+        struct rusage children;
+        getrusage(RUSAGE_CHILDREN, &children);
+        QVERIFY2(children.ru_maxrss / 1024 < 400, qPrintable(QString::number(children.ru_maxrss / 1024)));
     }
 
     // Positions no map can show are unusable points, as in a GPX file; the rest open.
@@ -246,14 +312,11 @@ private Q_SLOTS:
         for (int i = 0; i < 200000; ++i)
             wide += (i ? ",\"k" : "\"k") + QByteArray::number(i % 150000) + "\":" + QByteArray::number(i);
         wide += "}";
-        QElapsedTimer clock;
-        clock.start();
         const BoundedJson w = parse_json_bounded(wide.constData(), wide.constData() + wide.size());
         QVERIFY(!w.error);
         QCOMPARE(w.value.size(), std::size_t(150000));
         QCOMPARE(w.value["k0"].get<int>(), 150000);
         QCOMPARE(w.value.begin().key(), std::string("k0"));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

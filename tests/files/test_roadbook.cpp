@@ -603,6 +603,28 @@ private Q_SLOTS:
         if (c) QVERIFY(!c->image.isNull());
     }
 
+    // Control characters are left out of captions as they are opened, and the status line
+    // says how many; emoji and the rest of the caption stay.
+    void captionControlsLeftOutOnOpen()
+    {
+        const QByteArray doc = QByteArray("{\"meta\": {}, \"notes\": [{\"num\": 1, \"idx\": 0, \"testo\": \"a\\u0001b\\tc\\u009f")
+                               + "\xF0\x9F\x9A\xA9\"}, {\"num\": 2, \"idx\": 1, \"testo\": \"x\\u007f\"}],"
+                                 " \"track\": [{\"lat\": 45, \"lon\": 7}, {\"lat\": 45.1, \"lon\": 7}]}";
+        const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("doc.json"), IconLibrary::fromFolders({}));
+        QCOMPARE(r.outcome, OpenedRoadbook::Outcome::Opened);
+        QCOMPARE(r.track[0].noteView().testo, std::optional<QString>(QStringLiteral("ab c\U0001F6A9")));
+        QCOMPARE(r.track[1].noteView().testo, std::optional<QString>(QStringLiteral("x")));
+        QCOMPARE(r.captionControlsRemoved, 3);
+        QVERIFY2(r.status.endsWith(t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), 3}})),
+                 qPrintable(r.status));
+        const OpenedRoadbook clean = read_roadbook(
+            "{\"meta\": {}, \"notes\": [{\"num\": 1, \"idx\": 0, \"testo\": \"ab\"}], \"track\": [{\"lat\": 45, "
+            "\"lon\": 7}, {\"lat\": 45.1, \"lon\": 7}]}",
+            QStringLiteral("doc.json"), IconLibrary::fromFolders({}));
+        QCOMPARE(clean.captionControlsRemoved, 0);
+        QVERIFY(!clean.status.contains(t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), 0}})));
+    }
+
     void libraryOrderAndUnsafeNames()
     {
         QTemporaryDir dir;
@@ -614,8 +636,14 @@ private Q_SLOTS:
         QCOMPARE(lib.resolve("y.png"), std::optional<QString>(QDir(a).filePath("y.png")));
         QCOMPARE(lib.resolve("x.png"), std::optional<QString>(QDir(b).filePath("x.png")));
         QVERIFY(!lib.resolve(""));
-        QVERIFY(!lib.resolve("../b/x.png"));
         QVERIFY(!lib.resolve(".."));
+        QVERIFY(!lib.resolve("icons/"));
+        // Only the last component is looked up, in any case, among the library's own files:
+        // a climbing or foreign folder leads nowhere else.
+        QCOMPARE(lib.resolve("../b/x.png"), std::optional<QString>(QDir(b).filePath("x.png")));
+        QCOMPARE(lib.resolve("C:\\Icons\\X.PNG"), std::optional<QString>(QDir(b).filePath("x.png")));
+        QCOMPARE(lib.resolve(" Y.png "), std::optional<QString>(QDir(a).filePath("y.png")));
+        QVERIFY(!lib.resolve("../../../../etc/passwd"));
         const IconLibrary standard(dir.path());
         QCOMPARE(standard.folders(),
                  (QStringList{user_icons_dir(), dir.filePath("Icons"), dir.filePath("_internal/Icons")}));

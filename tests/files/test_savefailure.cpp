@@ -1,9 +1,11 @@
 // Every writer under failure: the old file stays byte-identical, nothing is left behind, and
 // the message names the path and the system's reason.
+#include "clirun.h"
 #include "testmain.h"
 
 #include "common/atomicfile.h"
 #include "files/digitalexport.h"
+#include "files/openrallyexport.h"
 #include "files/packarchive.h"
 #include "files/roadbookwriter.h"
 #include "sheet/iconlibrary.h"
@@ -71,6 +73,7 @@ std::optional<QString> runWriter(const QString &kind, const QString &path, const
         return box ? std::optional<QString>(box->text) : std::nullopt;
     }
     if (kind == "pack zip") return write_pack_archive(path, pack);
+    if (kind == "openrally") return write_openrally_gpx(path, track, "Giro");
     return write_file_atomically(path, QByteArray(1 << 20, 'x'));
 }
 
@@ -109,7 +112,7 @@ class TestSaveFailure : public QObject
 {
     Q_OBJECT
 
-    QStringList writers() const { return {"roadbook", "gpx", "pack zip", "helper"}; }
+    QStringList writers() const { return {"roadbook", "gpx", "pack zip", "openrally", "helper"}; }
 
 private Q_SLOTS:
     void failures_data()
@@ -124,6 +127,8 @@ private Q_SLOTS:
                                                          << "No space left on device";
             QTest::newRow(qPrintable(w + ", target is a folder")) << w << "folder"
                                                                   << "Is a directory";
+            QTest::newRow(qPrintable(w + ", target links to a folder")) << w << "folder link"
+                                                                        << "Is a directory";
             QTest::newRow(qPrintable(w + ", missing folder")) << w << "missing"
                                                               << "No such file or directory";
         }
@@ -148,10 +153,14 @@ private Q_SLOTS:
             mounted = true;
         }
         if (failure == "folder") QVERIFY(QDir().mkpath(target));
+        if (failure == "folder link") {
+            QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+            QVERIFY(QFile::link(dir.filePath("elsewhere"), target));
+        }
         if (failure == "missing") {
             folder = dir.filePath("no/such/folder");
             target = QDir(folder).filePath("target");
-        } else if (failure != "folder") {
+        } else if (failure != "folder" && failure != "folder link") {
             QVERIFY(writeOld(target));
         }
         const QStringList before = QFileInfo::exists(folder) ? entries(folder) : QStringList();
@@ -170,7 +179,8 @@ private Q_SLOTS:
         }
 
         const QStringList after = QFileInfo::exists(folder) ? entries(folder) : QStringList();
-        const QByteArray kept = failure == "folder" || failure == "missing" ? QByteArray() : contents(target);
+        const QByteArray kept =
+            failure == "folder" || failure == "folder link" || failure == "missing" ? QByteArray() : contents(target);
         if (mounted) QProcess::execute("umount", {folder});
 
         QVERIFY2(message, "the write was reported as done");
@@ -179,6 +189,145 @@ private Q_SLOTS:
         QCOMPARE(after, before);
         if (failure == "size limit" || failure == "full disk") QCOMPARE(kept, OLD);
         if (failure == "folder") QVERIFY(QFileInfo(target).isDir());
+        if (failure == "folder link") {
+            QVERIFY(QFileInfo(target).isSymLink() && QFileInfo(target).isDir());
+            QVERIFY(QDir(dir.filePath("elsewhere")).isEmpty());
+        }
+        // The old file's own path is never named twice.
+        QCOMPARE(message->count(QDir::toNativeSeparators(target)), 1);
+    }
+
+    // The PDF (a program of its own here) and the pack's chosen ZIP refuse a link to a folder
+    // as they refuse the folder: the link stays, nothing is written where it leads.
+    void folderLinksRefused_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("link");
+        for (const QString w : {"pdf", "pack"}) {
+            QTest::newRow(qPrintable(w + QString(", folder"))) << w << false;
+            QTest::newRow(qPrintable(w + QString(", link to a folder"))) << w << true;
+        }
+    }
+    void folderLinksRefused()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("trip.json");
+        QVERIFY(save_roadbook_file(doc, bigTrack().mid(0, 50), RoadbookMeta{"Giro", {}}, IconLibrary::fromFolders({}))
+                    .ok);
+        const QString target = dir.filePath(writer == "pdf" ? "out.pdf" : "out.zip");
+        const QString elsewhere = dir.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (link)
+            QVERIFY(QFile::link(elsewhere, target));
+        else
+            QVERIFY(QDir().mkpath(target));
+        QString said;
+        if (writer == "pdf") {
+            const test::CliRun r = test::runCli({"pdf", doc, "-o", target});
+            said = QString::fromUtf8(r.out + r.err);
+            QVERIFY2(r.code > 0, qPrintable(said));
+        } else {
+            struct Answers : ExportQuestions
+            {
+                QString zip;
+                QString zipPath(const QString &, const QString &, const QString &) override { return zip; }
+                bool yes(const QString &, const QString &) override { return true; }
+            } answers;
+            answers.zip = target;
+            const ExportResult r = esporta_digitale(doc, answers, {});
+            QCOMPARE(r.outcome, ExportResult::Outcome::Failed);
+            said = r.text;
+        }
+        QVERIFY2(said.contains("Is a directory"), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(target)), qPrintable(said));
+        QCOMPARE(QFileInfo(target).isSymLink(), link);
+        QVERIFY(QFileInfo(target).isDir());
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QVERIFY(QDir(target).isEmpty());
+    }
+
+    // The pack into a folder it cannot write names the system's reason for the folder it
+    // could not make, not a missing folder further down.
+    void packIntoUnwritableFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only disk") << "read-only" << "Read-only file system";
+        QTest::newRow("no write permission") << "permission" << "Permission denied";
+    }
+    void packIntoUnwritableFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("trip.json");
+        QVERIFY(save_roadbook_file(doc, bigTrack().mid(0, 50), RoadbookMeta{"Giro", {}}, IconLibrary::fromFolders({}))
+                    .ok);
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        bool mounted = false;
+        if (kind == "read-only") {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=128k", "tmpfs", out}) != 0)
+                QSKIP("no read-only tmpfs can be mounted here");
+            mounted = true;
+        } else {
+            if (::geteuid() == 0) QSKIP("permissions do not bind the superuser");
+            QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        struct Answers : ExportQuestions
+        {
+            QString zip;
+            QString zipPath(const QString &, const QString &, const QString &) override { return zip; }
+            bool yes(const QString &, const QString &) override { return true; }
+        } answers;
+        answers.zip = QDir(out).filePath("trip.zip");
+        const ExportResult r = esporta_digitale(doc, answers, {});
+        if (mounted) QProcess::execute("umount", {out});
+        QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(r.outcome, ExportResult::Outcome::Failed);
+        QCOMPARE(r.text, "Errore esportazione:\n" + QDir::toNativeSeparators(QDir(out).filePath("Vexa_Reader_pack")) +
+                             ": " + reason);
+    }
+
+    // Under a file-size limit the PDF command ends normally: a small PDF is written, one
+    // over the limit is a write error with its reason, never a silent death by SIGXFSZ.
+    void pdfUnderFileSizeLimit_data()
+    {
+        QTest::addColumn<int>("limitKiB");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("32 MiB, the PDF fits") << 32 * 1024 << true;
+        QTest::newRow("4 KiB, it does not") << 4 << false;
+    }
+    void pdfUnderFileSizeLimit()
+    {
+        QFETCH(int, limitKiB);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        const QString doc = dir.filePath("trip.json");
+        QVERIFY(save_roadbook_file(doc, bigTrack().mid(0, 50), RoadbookMeta{"Giro", {}}, IconLibrary::fromFolders({}))
+                    .ok);
+        const QString pdf = dir.filePath("trip.pdf");
+        QProcess p;
+        const rlim_t limit = rlim_t(limitKiB) * 1024;
+        p.setChildProcessModifier([limit] {
+            struct rlimit small = {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        });
+        p.start(QDir(test::resourceDir()).filePath("vexa-cli"), {"pdf", doc, "-o", pdf});
+        QVERIFY(p.waitForFinished(120000));
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        if (fits) {
+            QVERIFY2(p.exitCode() == 0, qPrintable(said));
+            QVERIFY(QFileInfo(pdf).size() > 1000);
+        } else {
+            QVERIFY2(p.exitCode() > 0, qPrintable(said));
+            QVERIFY2(said.contains("File too large"), qPrintable(said));
+            QVERIFY(!QFileInfo::exists(pdf));
+            QCOMPARE(entries(dir.path()), QStringList{"trip.json"});
+        }
     }
 
     // A write killed half way leaves the old file whole; the next write of the same target,

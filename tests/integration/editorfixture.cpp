@@ -46,7 +46,7 @@ bool EditorFixture::start(QString *why)
     QElapsedTimer t;
     t.start();
     while (!js(QStringLiteral("!!(window.mapReady && window.mapReady())")).toBool()) {
-        if (t.elapsed() > 30000) {
+        if (t.elapsed() > 60000) {
             *why = QStringLiteral("map page not ready");
             return false;
         }
@@ -69,7 +69,7 @@ bool EditorFixture::loadGpx(const QString &path, QString *why)
             [&] {
                 return js(QStringLiteral("window.sourceData('track-points').features.length")).toInt() == n;
             },
-            10000)) {
+            30000)) {
         *why = QStringLiteral("the page did not get the track");
         return false;
     }
@@ -136,7 +136,7 @@ std::optional<int> EditorFixture::mapSelection()
         answer->value = v;
         answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return answer->done; }, 5000) || !answer->value.isValid() ||
+    if (!QTest::qWaitFor([&] { return answer->done; }, 30000) || !answer->value.isValid() ||
         answer->value.isNull())
         return std::nullopt;
     return int(answer->value.toDouble());

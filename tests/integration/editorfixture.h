@@ -33,9 +33,9 @@ public:
     bool loadGpx(const QString &path, QString *why);
 
     // Runs a script in the map page and waits for its result.
-    QVariant js(const QString &script, int ms = 5000);
+    QVariant js(const QString &script, int ms = 30000);
     // The map has drawn what it was given and stands still (twice in a row).
-    bool waitIdle(int ms = 10000);
+    bool waitIdle(int ms = 60000);
     // The map's centre is the position (lat, lon) within 1e-7 degrees.
     bool centredOn(double lat, double lon);
     // The index selected on the map, read as the commands read it.

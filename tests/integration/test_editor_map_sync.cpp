@@ -71,7 +71,7 @@ class TestEditorMapSync : public QObject
     // The page's input runs on its own: the click lands a little later.
     bool waitMapSelection(int idx)
     {
-        return QTest::qWaitFor([&] { return m_f.mapSelection() == idx; }, 3000);
+        return QTest::qWaitFor([&] { return m_f.mapSelection() == idx; }, 30000);
     }
 
     void closeMapMenus()
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(m_f.mapSelection(), std::optional<int>(idx));
         const TrackPoint &p = w().database_traccia[idx];
-        QTRY_VERIFY_WITH_TIMEOUT(m_f.centredOn(p.lat_trackpoint, p.lon_trackpoint), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f.centredOn(p.lat_trackpoint, p.lon_trackpoint), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(w()._current_note_num, std::optional<int>(n), WATCH_MS);
         QCOMPARE(highlighted(), QList<int>{n});
     }

@@ -80,7 +80,7 @@ bool MapFixture::load(QString *error)
         if (error) *error = *err;
         return false;
     }
-    if (!loaded.wait(20000)) {
+    if (!loaded.wait(60000)) {
         if (error) *error = QStringLiteral("page did not load");
         return false;
     }

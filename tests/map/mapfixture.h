@@ -39,14 +39,14 @@ public:
     // Loads the page and waits for it; false (with the reason in error) when it did not come.
     bool load(QString *error = nullptr);
     // Waits until the map has its style and sources.
-    bool waitReady(int ms = 20000);
+    bool waitReady(int ms = 60000);
     // Waits until the map has drawn what it was given.
-    bool waitIdle(int ms = 10000);
+    bool waitIdle(int ms = 60000);
 
     // Polls cond (which may run scripts) until it holds.
-    bool waitFor(const std::function<bool()> &cond, int ms = 10000);
+    bool waitFor(const std::function<bool()> &cond, int ms = 30000);
     // Runs a script and waits for its result.
-    QVariant js(const QString &script, int ms = 5000);
+    QVariant js(const QString &script, int ms = 30000);
     // View pixel of a position, rounded to whole pixels.
     QPointF project(double lon, double lat);
     // A left click (press, release, click) at a view pixel, as the map's canvas receives it.

@@ -32,12 +32,12 @@ QVariant js(QWebEngineView *view, const QString &script)
         done = true;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     if (!done) loop.exec();
     return out;
 }
 
-bool waitFor(const std::function<bool()> &cond, int ms = 15000)
+bool waitFor(const std::function<bool()> &cond, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();

@@ -79,7 +79,7 @@ private:
         f->bridge->_get_selected_index_from_map([&](const QVariant &v) { out = v; });
         QElapsedTimer t;
         t.start();
-        while (out == QVariant(QStringLiteral("pending")) && t.elapsed() < 3000)
+        while (out == QVariant(QStringLiteral("pending")) && t.elapsed() < 30000)
             QTest::qWait(10);
         return out;
     }
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QVERIFY(g.waitReady());
         g.js(QStringLiteral(
             "console.error('tile https://api.example/x?access_token=pk.testTOKEN.abc_1&a=1')"));
-        QTRY_VERIFY_WITH_TIMEOUT(!g.interceptor().remote().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!g.interceptor().remote().isEmpty(), 30000);
         bool tokenTile = false;
         for (const QString &u : g.interceptor().remote()) {
             QVERIFY2(u.startsWith(QLatin1String("https://")), qPrintable(u));

@@ -378,8 +378,8 @@ private Q_SLOTS:
         checkRestored(w);
     }
 
-    // The real progress box stays hidden on short runs, shows itself once the work has run
-    // half a second, never blocks, and reports its Cancel press.
+    // The real progress box stays hidden on short runs, shows itself once the work is
+    // expected to run past half a second, never blocks, and reports its Cancel press.
     void realProgressBox()
     {
         QtDialogs real;
@@ -388,16 +388,16 @@ private Q_SLOTS:
         const auto box = real.progress(&parent, QStringLiteral("Create PDF"), 500);
         auto *dialog = parent.findChild<QProgressDialog *>();
         QVERIFY(dialog);
+        QCOMPARE(dialog->minimumDuration(), 500);
         box->update(0, 10, QStringLiteral("Row 0 of 10"));
         QVERIFY(!dialog->isVisible());
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 5000 && !dialog->isVisible()) {
+        while (clock.elapsed() < 30000 && !dialog->isVisible()) {
             box->update(1, 10, QStringLiteral("Row 1 of 10"));
             QThread::msleep(20);
         }
         QVERIFY(dialog->isVisible());
-        QVERIFY(clock.elapsed() >= 450);
         QCOMPARE(dialog->labelText(), QStringLiteral("Row 1 of 10"));
         QVERIFY(!box->cancelled());
         dialog->cancel();

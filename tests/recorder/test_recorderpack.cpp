@@ -9,6 +9,7 @@
 #include "track/trackmath.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -268,20 +269,33 @@ private Q_SLOTS:
     }
 
     // Member names are only compared: a name that climbs out or is absolute is read like
-    // any other and nothing is written anywhere.
+    // any other and nothing is written anywhere. The pack sits three folders deep in a
+    // private parent, so anything written by a climbing name would land inside it.
     void hostileNames()
     {
-        const QString path = pack(QStringLiteral("names.zip"),
-                                  {{"../x.gpx", gpxBytes(straightTrack(3), {{offset(20, 1), "1", {}, {}}})},
-                                   {"/etc/x_audio_notes.json", notesJson({note(1, "../../x.m4a")})},
-                                   {"../../x.m4a", m4aRecording()}});
-        const QStringList before = QDir(m_dir.path() + "/..").entryList();
+        QTemporaryDir parent;
+        QVERIFY(parent.isValid());
+        const QString deep = parent.filePath(QStringLiteral("a/b/c"));
+        QVERIFY(QDir().mkpath(deep));
+        const QString path = deep + QStringLiteral("/names.zip");
+        QVERIFY(writeZip(path, {{"../x.gpx", gpxBytes(straightTrack(3), {{offset(20, 1), "1", {}, {}}})},
+                                {"/etc/x_audio_notes.json", notesJson({note(1, "../../x.m4a")})},
+                                {"../../x.m4a", m4aRecording()}}));
+        const auto tree = [&] {
+            QStringList all;
+            QDirIterator it(parent.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) all << it.next();
+            all.sort();
+            return all;
+        };
+        const QStringList before = tree();
         const RecorderImportResult r = import_recorder_pack(path);
         QVERIFY2(r.ok, qPrintable(r.failure.text));
         QCOMPARE(r.sourceName, QStringLiteral("x"));
         QCOMPARE(info(r.track, 1, "file_audio").toString(), QStringLiteral("x.m4a"));
         QCOMPARE(info(r.track, 1, "audio_presente_nello_zip").toBool(), true);
-        QCOMPARE(QDir(m_dir.path() + "/..").entryList(), before);
+        QCOMPARE(tree(), before);
         QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/x_audio_notes.json")));
     }
 
@@ -330,6 +344,11 @@ private Q_SLOTS:
         QTest::newRow("text") << qint64(1234) << QVariant(" 42 ") << "audio_1234_42";
         QTest::newRow("epoch ms") << qint64(3) << QVariant(qlonglong(1714550400123))
                                   << "audio_003_1714550400123";
+        QTest::newRow("negative") << qint64(-5) << QVariant() << "audio_-05_0";
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << QVariant(-1)
+                                       << "audio_-9223372036854775808_-1";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << QVariant()
+                                 << "audio_9223372036854775807_0";
     }
     void audioIds()
     {

@@ -248,19 +248,35 @@ private Q_SLOTS:
         QVERIFY(r.placed.isEmpty() && r.unplaced.isEmpty());
     }
 
-    // The import skips segments that cannot come within the placement distance; it must place
-    // every note exactly where the full search over all segments does.
+    // The import tries only segments that can come within the placement distance, each
+    // repeated segment once; it must place every note exactly where the full search over all
+    // segments does, ties to the earliest segment included.
+    void placementMatchesFullSearch_data()
+    {
+        QTest::addColumn<bool>("retrace");
+        QTest::newRow("random drive") << false;
+        QTest::newRow("stops, then driven back") << true;
+    }
     void placementMatchesFullSearch()
     {
+        QFETCH(bool, retrace);
         QRandomGenerator rng(7);
         QList<QPointF> metres;
         double x = 0, y = 0, heading = 0;
         for (int i = 0; i < 3000; ++i) {
             metres << QPointF(x, y);
+            if (retrace && i % 211 == 0)
+                for (int k = 0; k < 40; ++k)
+                    metres << QPointF(x, y); // standing still
             heading += rng.bounded(1.0) - 0.5;
             const double step = i % 97 == 0 ? 0.0 : 2.0 + rng.bounded(8.0); // some repeated points
             x += step * std::cos(heading);
             y += step * std::sin(heading);
+        }
+        if (retrace) {
+            const QList<QPointF> there = metres;
+            for (qsizetype i = there.size() - 1; i >= 0; --i)
+                metres << there[i]; // the same points, every segment again the other way
         }
         const Track track = trackThrough(metres);
         QVariantList notes;
@@ -286,7 +302,26 @@ private Q_SLOTS:
             if (!expectPlaced) continue;
             QCOMPARE(placed[num].value("lat").toDouble(), hit->lat_proiettata);
             QCOMPARE(placed[num].value("lon").toDouble(), hit->lon_proiettata);
+            QCOMPARE(placed[num].value("distanza_dalla_traccia_m").toDouble(),
+                     QString::number(hit->distanza_m, 'f', 2).toDouble());
         }
+    }
+
+    // The most negative number is a valid id, written with its own digits.
+    void extremeNumbers()
+    {
+        QVariantMap lowest = note(1, QString(), offset(10, 0));
+        lowest.insert(QStringLiteral("numero"), QStringLiteral("-9223372036854775808"));
+        QVariantMap highest = note(2, QString(), offset(30, 0));
+        highest.insert(QStringLiteral("numero"), QStringLiteral("9223372036854775807"));
+        const VoiceNoteImportResult r = import_voice_notes(
+            STRAIGHT, file(QStringLiteral("extreme_audio_notes.json"), notesJson({highest, lowest})));
+        QVERIFY2(r.ok, qPrintable(r.failure.text));
+        QCOMPARE(r.placed.size(), 2);
+        QCOMPARE(r.placed[0].toMap().value("audio_id").toString(),
+                 QStringLiteral("audio_-9223372036854775808_0"));
+        QCOMPARE(r.placed[1].toMap().value("audio_id").toString(),
+                 QStringLiteral("audio_9223372036854775807_0"));
     }
 
     void zipWithoutOneList()

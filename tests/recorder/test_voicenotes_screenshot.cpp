@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(m_f.showPoint(middle));
         QVERIFY(m_f.waitIdle());
         QVERIFY(m_f.clickPoint(middle));
-        QTRY_VERIFY_WITH_TIMEOUT(w._audio_panel && w._audio_panel->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w._audio_panel && w._audio_panel->isVisible(), 30000);
         auto *panel = qobject_cast<VoiceNotePanel *>(w._audio_panel.data());
         QCOMPARE(panel->lbl_numero->text(), QStringLiteral("Voice note ?"));
         QCOMPARE(panel->lbl_file->text(), QStringLiteral("File: n2.m4a"));

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY2(wav->dataBytes > 16000 * 2 * 9 / 10,
                  qPrintable(QString::number(wav->dataBytes))); // ~1 s tone
         QCOMPARE(m_w->_audio_effect->source(), QUrl::fromLocalFile(first));
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->_audio_effect->status() != QSoundEffect::Loading, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->_audio_effect->status() != QSoundEffect::Loading, 30000);
         // The player decoded the WAV (the machine may have no audio device to hear it on).
         QCOMPARE(m_w->_audio_effect->status(), QSoundEffect::Ready);
 
@@ -364,6 +364,48 @@ private Q_SLOTS:
         // Back to the pack for the cases after.
         m_w->importa_da_vexa_recorder(m_pack);
         QCOMPARE(idAt(2), QStringLiteral("audio_001_1"));
+    }
+
+    // The converter is looked up at each Play: one installed after the "not present" message
+    // is used at the next Play, and one removed again gives that message, not a start error.
+    // It is told the input's container and may open plain files only.
+    void converterLookedUpAtEachPlay()
+    {
+        QTemporaryDir program;
+        QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("empty"))));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", program.filePath(QStringLiteral("empty")).toLocal8Bit());
+        VoicePlayer player(nullptr, nullptr, program.path());
+        const QString missing =
+            QStringLiteral("Impossibile riprodurre l'audio:\nffmpeg.exe non è presente nella cartella di Vexa Editor.");
+        auto failure = player.play(QStringLiteral("r1.m4a"), m_pack);
+        QVERIFY(failure);
+        QCOMPARE(failure->text, missing);
+
+        const QString fake = program.filePath(QStringLiteral("ffmpeg"));
+        QFile f(fake);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\necho refused >&2\nexit 1\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        failure = player.play(QStringLiteral("r1.m4a"), m_pack);
+        QVERIFY(failure);
+        QVERIFY2(failure->text != missing, qPrintable(failure->text));
+        QFile args(fake + QStringLiteral(".args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList given = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const qsizetype input = given.indexOf(QStringLiteral("-i"));
+        QVERIFY2(input > 0, qPrintable(given.join(' ')));
+        QCOMPARE(given.mid(0, input + 1),
+                 (QStringList{"-y", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "mp4", "-i"}));
+        QCOMPARE(given.mid(input + 2, 6), (QStringList{"-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le"}));
+
+        QVERIFY(QFile::remove(fake));
+        failure = player.play(QStringLiteral("r1.m4a"), m_pack);
+        QVERIFY(failure);
+        QCOMPARE(failure->text, missing);
+        qputenv("PATH", path);
+        QCOMPARE(ourTemporaries().filter(QStringLiteral(".m4a")), QStringList());
     }
 
     // The last WAV goes with the program.

@@ -2,6 +2,7 @@
 
 #include "common/catalogue.h"
 #include "sheetfixture.h"
+#include "common/catalogue.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -82,6 +83,63 @@ private Q_SLOTS:
         ed->insertPlainText(QStringLiteral("bivio a destra\npoi guado\r\nattenzione"));
         QCOMPARE(ed->toPlainText(), QStringLiteral("BIVIO A DESTRA POI GUADO ATTENZIONE"));
         QCOMPARE(ed->textCursor().position(), int(ed->toPlainText().size()));
+    }
+
+    // Control characters never reach a caption, however they come (typed, pasted), and the
+    // status line says once that some were left out; emoji stay, drawn in colour.
+    void controlCharactersLeftOut_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("pasted") << true << QStringLiteral("bivio\u0001 a\u007fsx\u0085\tguado\u0000")
+                                << QStringLiteral("BIVIO ASX GUADO") << 4;
+        QTest::newRow("pasted emoji") << true << QStringLiteral("guado \U0001F6A9\u0007\U0001F3C1")
+                                      << QStringLiteral("GUADO \U0001F6A9\U0001F3C1") << 1;
+        QTest::newRow("typed emoji") << false << QStringLiteral("ok \U0001F6A9") << QStringLiteral("OK \U0001F6A9")
+                                     << 0;
+    }
+    void controlCharactersLeftOut()
+    {
+        QFETCH(bool, paste);
+        QFETCH(QString, input);
+        QFETCH(QString, stored);
+        QFETCH(int, removed);
+        auto f = sheet(1400);
+        QVERIFY(f);
+        QTextEdit *ed = editor(*f, 1);
+        f->sheet->_start_edit_text(1);
+        QTRY_VERIFY(ed->hasFocus());
+        f->status.clear();
+        if (paste) {
+            ed->insertPlainText(input);
+        } else {
+            // One key event per character, an emoji's two halves in one event as a keyboard sends it.
+            for (qsizetype i = 0; i < input.size(); ++i) {
+                const int n = input.at(i).isHighSurrogate() ? 2 : 1;
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, input.mid(i, n));
+                QApplication::sendEvent(ed, &press);
+                i += n - 1;
+            }
+        }
+        QCOMPARE(ed->toPlainText(), stored);
+        const QString said =
+            t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), removed}});
+        QCOMPARE(f->status.count(said), removed > 0 ? 1 : 0);
+        f->other->setFocus();
+        QTRY_VERIFY(ed->isReadOnly());
+        QCOMPARE(*f->track[0].noteView().testo, stored);
+        if (!stored.contains(QChar::highSurrogate(0x1F6A9))) return;
+        // The flag is drawn by the colour emoji font: red pixels, not a box outline.
+        const QImage shot = ed->viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++red;
+            }
+        QVERIFY2(red > 10, qPrintable(QString::number(red)));
     }
 
     // Captions are never cut: the type shrinks until two lines hold them, down to its floor,

@@ -38,6 +38,10 @@ void isolateEnvironment(QTemporaryDir &home)
     QDir(root).mkpath(QStringLiteral("run"));
     QFile::setPermissions(QDir(root).filePath(QStringLiteral("run")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A private temporary folder: what a test (or a program it starts) leaves in or lists
+    // from the temporary folder is its own, never another process's.
+    QDir(root).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", QDir(root).filePath(QStringLiteral("tmp")).toLocal8Bit());
 }
 
 } // namespace vexa::test

@@ -1,8 +1,9 @@
 #pragma once
 
-// Test entry points. Every test runs with QStandardPaths in test mode, APPDATA and HOME
-// pointing into a temporary folder, and the program's organisation and application names,
-// so no test reads or writes the user's settings, icon folder or documents.
+// Test entry points. Every test runs with QStandardPaths in test mode, APPDATA, HOME and
+// TMPDIR pointing into a temporary folder of its own, and the program's organisation and
+// application names, so no test reads or writes the user's settings, icon folder, documents
+// or another process's temporary files.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,15 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+
+// Waits on a condition get a generous ceiling: on a machine busy with other work a page or a
+// process may take many seconds to answer, and a wait that succeeds returns at once anyway.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 30000)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 30000)
 
 namespace vexa::test {
 

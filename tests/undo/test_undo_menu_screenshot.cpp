@@ -66,7 +66,7 @@ private Q_SLOTS:
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         QTest::mouseMove(m_f.mapInput(), target);
         QTest::mouseClick(m_f.mapInput(), Qt::LeftButton, {}, target);
-        QTRY_VERIFY_WITH_TIMEOUT(w.edit_history->stack().count() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.edit_history->stack().count() == 1, 30000);
         QVERIFY(w.database_traccia[i].lat_trackpoint != lat);
         QVERIFY(!w._move_mode_active());
         QVERIFY(w.file_modificato_flag);
@@ -90,6 +90,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.menu_edit_points->isVisible());
 
         // Ctrl+Z while the map has the keyboard undoes the move too.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         m_f.mapInput()->setFocus();
         QTest::keyClick(m_f.mapInput(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(w.database_traccia[i].lat_trackpoint, lat);

@@ -1,4 +1,5 @@
 // vexa-cli: the editor's track pipeline from the command line, for batch work and scripts.
+#include "common/atomicfile.h"
 #include "cli_common.h"
 #include "commands.h"
 
@@ -133,6 +134,8 @@ void printHelp()
 
 int main(int argc, char **argv)
 {
+    // A file-size limit is a write error for every command, never a silent kill.
+    vexa::ignore_file_size_signal();
     const auto app = vexa::cli::make_application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dunel"));
     QCoreApplication::setApplicationName(QStringLiteral("VexaEditor"));

@@ -1,4 +1,5 @@
 // gen_track: writes a realistic synthetic GPX track for benchmarks and manual checks.
+#include "common/atomicfile.h"
 #include "trackgenerator.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    vexa::ignore_file_size_signal(); // a file-size limit is a write error
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     vexa::gen::TrackSpec spec;

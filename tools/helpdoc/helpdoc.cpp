@@ -214,6 +214,7 @@ QList<int> shortPages(const QTextDocument &doc)
 
 int main(int argc, char **argv)
 {
+    vexa::ignore_file_size_signal(); // a file-size limit is a write error
     // Build machines have no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

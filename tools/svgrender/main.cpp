@@ -10,10 +10,12 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit is a write error, never a silent kill
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
