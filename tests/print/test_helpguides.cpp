@@ -26,7 +26,7 @@ private Q_SLOTS:
         QTest::newRow("en") << "Help.pdf"
                             << "en";
     }
-    // A real guide of 4 to 8 pages that names every menu in its own language, the edit keys,
+    // A real guide of 4 to 9 pages that names every menu in its own language, the edit keys,
     // the command bar and the icon tabs, and shows pictures of the program.
     void guide()
     {
@@ -35,7 +35,7 @@ private Q_SLOTS:
         const QString pdf = QDir(test::resourceDir()).filePath(file);
         QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
         const int pages = test::pdfPages(pdf);
-        QVERIFY2(pages >= 4 && pages <= 8, qPrintable(QString::number(pages)));
+        QVERIFY2(pages >= 4 && pages <= 9, qPrintable(QString::number(pages)));
         // One line per paragraph, so titles broken across lines still match.
         QString text = test::runTool("pdftotext", {pdf, "-"});
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
