@@ -175,10 +175,13 @@ void MainWindow::_importa_openrally_file(const QString &path)
     _note_recent(path, FileKind::OpenRally);
     refresh_after_track_change(RefreshKind::Load);
     aggiorna_status(r.statusAction);
+    QStringList said;
     if (r.captionsCut > 0)
-        show_status(t(QStringLiteral("openrally_import.captions_cut"),
-                      {{QStringLiteral("count"), r.captionsCut}, {QStringLiteral("max"), TEXT_MAX_LEN}}),
-                    8000);
+        said << t(QStringLiteral("openrally_import.captions_cut"),
+                  {{QStringLiteral("count"), r.captionsCut}, {QStringLiteral("max"), TEXT_MAX_LEN}});
+    if (r.captionControlsRemoved > 0)
+        said << t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), r.captionControlsRemoved}});
+    if (!said.isEmpty()) show_status(said.join(QStringLiteral("  |  ")), 8000);
     // Once, as a box: it means the track and the roadbook disagree.
     if (!r.distanceGap.isEmpty())
         dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("openrally_import.title")), r.distanceGap);

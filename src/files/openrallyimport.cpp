@@ -609,6 +609,9 @@ OpenRallyImportResult import_openrally_bytes(const QByteArray &bytes, const QStr
         TrackPoint &p = track[w.placed];
         p.waypoint_nota = ++number;
         NoteContent &c = p.note();
+        int removed = 0;
+        caption_without_controls(!w.desc.isEmpty() ? w.desc : w.cmt, &removed);
+        r.captionControlsRemoved += removed;
         QString caption = one_line_text(!w.desc.isEmpty() ? w.desc : w.cmt, std::numeric_limits<int>::max(), false)
                               .trimmed();
         if (caption.size() > CAPTION_MAX_LEN) {

@@ -36,6 +36,7 @@ struct OpenRallyImportResult
     QString title;      // the metadata name; empty when the file has none
     int notes = 0;
     int captionsCut = 0;   // captions cut to the sheet's limit
+    int captionControlsRemoved = 0; // control characters left out of the captions
     QString distanceGap;   // the one report of a file odometer that disagrees; empty when none
     QString statusAction;  // for the action form of the status line
 };

@@ -356,6 +356,19 @@ private Q_SLOTS:
         QVERIFY2(r.distanceGap.isEmpty(), qPrintable(r.distanceGap));
     }
 
+    // The controls XML lets through (DEL, the C1 range) never reach a caption, and are counted
+    // for the status line.
+    void captionControlsAreLeftOutAndCounted()
+    {
+        const QByteArray bytes = gpxHead() + trk(kLine) +
+                                 "<wpt lat=\"45.0\" lon=\"7.0\"><desc>bivio&#x7f; a sx&#x85;&#x9f;</desc></wpt>"
+                                 "<wpt lat=\"45.0\" lon=\"7.02\"><desc>guado</desc></wpt></gpx>";
+        const OpenRallyImportResult r = import_openrally_bytes(bytes, QStringLiteral("controls"));
+        QVERIFY2(r.ok, qPrintable(r.failure.text));
+        QCOMPARE(r.captionControlsRemoved, 3);
+        QCOMPARE(*r.track[0].noteView().testo, QStringLiteral("bivio a sx"));
+    }
+
     void encodingsAsLoadGpxReadsThem_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -38,6 +38,10 @@ int run_openrally_to_roadbook(const QStringList &args)
                      {{QStringLiteral("count"), r.captionsCut}, {QStringLiteral("max"), 50}}) +
                    QLatin1Char('\n'))
                       .toUtf8();
+    if (r.captionControlsRemoved > 0)
+        report += (t(QStringLiteral("status.caption_controls_removed"), {{QStringLiteral("n"), r.captionControlsRemoved}}) +
+                   QLatin1Char('\n'))
+                      .toUtf8();
     if (!r.distanceGap.isEmpty()) report += (r.distanceGap + QLatin1Char('\n')).toUtf8();
     report += (saved.status + QLatin1Char('\n')).toUtf8();
     printOut(report);
