@@ -223,11 +223,18 @@ private Q_SLOTS:
         // Del with note 2's icon selected removes the icon only: no question, no point gone.
         const int points = int(w.database_traccia.size());
         const int asked = int(m_f.dialogs.shown.size());
-        c2->repaint();
+        // The edits above refreshed the sheet: note 2's canvas now may be another widget, and it
+        // must be in view before the pointer can reach it.
+        QVERIFY(!w.database_traccia.at(200).noteView().icone.value_or(QList<IconRecord>()).isEmpty());
+        w.sheet->_ensure_note_visible(2, false);
+        QTRY_VERIFY_WITH_TIMEOUT((c2 = w.sheet->canvas(2)) && c2->isVisible() &&
+                                     (c2->repaint(), !c2->hits().icon_rects.isEmpty()),
+                                 30000);
         QTest::mouseClick(c2, Qt::LeftButton, {}, c2->hits().icon_rects.at(0).center());
         QTRY_VERIFY(c2->hasFocus());
+        QTRY_COMPARE(c2->icon_selected_idx(), std::optional<int>(0));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QVERIFY(w.database_traccia.at(200).noteView().icone.value_or(QList<IconRecord>()).isEmpty());
+        QTRY_VERIFY(w.database_traccia.at(200).noteView().icone.value_or(QList<IconRecord>()).isEmpty());
         QCOMPARE(int(w.database_traccia.size()), points);
         QCOMPARE(int(m_f.dialogs.shown.size()), asked);
 
