@@ -103,6 +103,8 @@ public:
     void _place_icon(const QString &file, const QString &label);
     // A tile dropped on note `num`'s tulip: the icon centred on `frame` (canvas frame).
     void _place_icon_at(int num, const QString &file, const QString &label, const QPointF &frame);
+    // The note the two above add to, or nullptr (the status line saying so) when `num` has none.
+    NoteContent *_icon_note(int num);
     // The arrows of note `num` turned by hand (canvas-frame angles; absent follows the track).
     void on_arrows_changed(int num, std::optional<double> arrow_in, std::optional<double> arrow_out);
     // Back to the track's bearings: note `num`, else the note to act on.

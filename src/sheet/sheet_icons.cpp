@@ -50,24 +50,39 @@ std::optional<QPointF> freeSpot(const QList<IconRecord> &icons, double w, double
     return taken.isEmpty() ? corner : taken.last() + QPointF(8, 8);
 }
 
+// A record for image `file` at the default size, unturned, unmirrored, not yet moved.
+IconRecord newIcon(const QString &file)
+{
+    IconRecord icon;
+    icon.file = file;
+    icon.angle = 0.0;
+    icon.size = ICON_SIZE_DEFAULT;
+    icon.flipX = false;
+    return icon;
+}
+
 } // namespace
 
-void Sheet::_place_icon_at(int num, const QString &file, const QString &label, const QPointF &frame)
+NoteContent *Sheet::_icon_note(int num)
 {
     const std::optional<int> idx = track_index(num);
     if (!idx || *idx < 0 || *idx >= m_track.size()) {
         Q_EMIT statusMessage(QStringLiteral("Nota non trovata."), 1500);
-        return;
+        return nullptr;
     }
-    NoteContent &note = m_track[*idx].note();
-    QList<IconRecord> list = shownIcons(note);
-    IconRecord icon;
-    icon.file = file;
-    icon.size = ICON_SIZE_DEFAULT;
+    return &m_track[*idx].note();
+}
+
+void Sheet::_place_icon_at(int num, const QString &file, const QString &label, const QPointF &frame)
+{
+    NoteContent *note = _icon_note(num);
+    if (!note) return;
+    QList<IconRecord> list = shownIcons(*note);
+    IconRecord icon = newIcon(file);
     const double half = ICON_SIZE_DEFAULT / 2.0;
     icon.pos = frame - QPointF(half, half);
     list.append(icon);
-    note.icone = list;
+    note->icone = list;
     if (VectorCanvas *c = canvas(num)) {
         c->set_icons(list);
         c->set_icon_selected(int(list.size()) - 1);
@@ -86,20 +101,12 @@ void Sheet::_place_icon(const QString &file, const QString &label)
                              2000);
         return;
     }
-    const std::optional<int> idx = track_index(*num);
-    if (!idx || *idx < 0 || *idx >= m_track.size()) {
-        Q_EMIT statusMessage(QStringLiteral("Nota non trovata."), 1500);
-        return;
-    }
-    NoteContent &note = m_track[*idx].note();
+    NoteContent *note = _icon_note(*num);
+    if (!note) return;
     // Icons read under the older name are carried into `icone`, or the next save would drop
     // them (only `icone` is written).
-    QList<IconRecord> list = shownIcons(note);
-    IconRecord icon;
-    icon.file = file;
-    icon.angle = 0.0;
-    icon.size = ICON_SIZE_DEFAULT;
-    icon.flipX = false;
+    QList<IconRecord> list = shownIcons(*note);
+    IconRecord icon = newIcon(file);
     VectorCanvas *c = canvas(*num);
     // The first icon keeps the corner it always had (no `pos`); each later one takes a free
     // spot rather than covering the last.
@@ -109,7 +116,7 @@ void Sheet::_place_icon(const QString &file, const QString &label)
         spot && !list.isEmpty() && *spot != TulipPainter::default_icon_pos(w, h))
         icon.pos = *spot;
     list.append(icon);
-    note.icone = list;
+    note->icone = list;
     if (c) c->set_icons(list);
     Q_EMIT modified();
     Q_EMIT statusMessage(QStringLiteral("Aggiunta icona: ") + label, 1200);
