@@ -80,4 +80,23 @@ bool applyLanguage(const ParsedArgs &parsed, QString &error)
     return true;
 }
 
+std::optional<ParsedArgs> parseOneRoadbook(const QString &command, const QStringList &args, int &exitCode)
+{
+    QString error;
+    auto parsed = parseArgs(args, {}, {}, error);
+    if (!parsed) {
+        exitCode = usageError(command, error);
+        return std::nullopt;
+    }
+    if (parsed->positionals.size() != 1) {
+        exitCode = usageError(command, QStringLiteral("expects one roadbook JSON file"));
+        return std::nullopt;
+    }
+    if (!applyLanguage(*parsed, error)) {
+        exitCode = usageError(command, error);
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 } // namespace vexa::cli

@@ -46,4 +46,9 @@ std::optional<ParsedArgs> parseArgs(const QStringList &args, const QStringList &
 // Applies --lang; false (with `error` set) for a code the catalogue does not speak.
 bool applyLanguage(const ParsedArgs &parsed, QString &error);
 
+// The start of the commands that take one roadbook JSON file and no other argument: parsed,
+// one positional, --lang applied. Otherwise nullopt, the usage error printed and its exit code
+// in `exitCode`.
+std::optional<ParsedArgs> parseOneRoadbook(const QString &command, const QStringList &args, int &exitCode);
+
 } // namespace vexa::cli

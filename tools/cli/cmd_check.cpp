@@ -12,12 +12,9 @@ namespace vexa::cli {
 int run_check(const QStringList &args)
 {
     const QString command = QStringLiteral("check");
-    QString error;
-    const auto parsed = parseArgs(args, {}, {}, error);
-    if (!parsed) return usageError(command, error);
-    if (parsed->positionals.size() != 1)
-        return usageError(command, QStringLiteral("expects one roadbook JSON file"));
-    if (!applyLanguage(*parsed, error)) return usageError(command, error);
+    int exitCode = EXIT_USAGE;
+    const auto parsed = parseOneRoadbook(command, args, exitCode);
+    if (!parsed) return exitCode;
 
     const OpenedRoadbook r = open_roadbook_file(parsed->positionals.first(), IconLibrary());
     if (r.outcome != OpenedRoadbook::Outcome::Opened) {

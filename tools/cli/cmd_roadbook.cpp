@@ -64,12 +64,9 @@ int run_gpx_to_roadbook(const QStringList &args)
 int run_roadbook_info(const QStringList &args)
 {
     const QString command = QStringLiteral("roadbook-info");
-    QString error;
-    const auto parsed = parseArgs(args, {}, {}, error);
-    if (!parsed) return usageError(command, error);
-    if (parsed->positionals.size() != 1)
-        return usageError(command, QStringLiteral("expects one roadbook JSON file"));
-    if (!applyLanguage(*parsed, error)) return usageError(command, error);
+    int exitCode = EXIT_USAGE;
+    const auto parsed = parseOneRoadbook(command, args, exitCode);
+    if (!parsed) return exitCode;
 
     const QString path = parsed->positionals.first();
     const OpenedRoadbook r = open_roadbook_file(path, IconLibrary());
