@@ -1,17 +1,43 @@
 #pragma once
 
-// A small roadbook with everything an export carries: captions, a header CAP, junction
-// branches (a list and a single record), a danger icon and a plain icon.
+// The editor tests' shared helpers, none needing widgets: file bytes, a picture's ink, and a
+// small roadbook with everything an export carries (captions, a header CAP, junction branches
+// as a list and a single record, a danger icon and a plain icon).
 
 #include "track/trackmath.h"
 #include "track/trackpoint.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
 namespace vexa::test {
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// How many pixels are dark: enough to tell a drawn picture from a blank one.
+inline int darkPixels(const QImage &image)
+{
+    int n = 0;
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
 
 // An icon picture `name` in `folder`; returns its path.
 inline QString makeIcon(const QString &folder, const QString &name, const QColor &colour)
@@ -28,6 +54,7 @@ inline QString makeIcon(const QString &folder, const QString &name, const QColor
     return path;
 }
 
+// The small roadbook above, its icons drawn into `iconFolder`.
 inline Track richTrack(const QString &iconFolder)
 {
     Track t;

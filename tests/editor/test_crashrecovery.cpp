@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "../app/windowfixture.h"
+#include "editorfixtures.h"
 #include "testmain.h"
 
 #include "files/recoverysnapshot.h"
@@ -19,12 +20,6 @@ using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The real editor, headless, loading and editing `gpx` through its test hook; its data
 // folder (and so its recovery folder) is under `dataHome`.

@@ -3,6 +3,7 @@
 #include "../app/windowfixture.h"
 #include "clirun.h"
 #include "editorfixtures.h"
+#include "editorwindowfixtures.h"
 #include "openrallycheck.h"
 #include "packfixture.h"
 #include "testmain.h"
@@ -27,12 +28,6 @@ using namespace vexa::test;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void copyData(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -43,23 +38,6 @@ void copyData(const QString &from, const QString &to)
 QString status(MainWindow &w)
 {
     return w.statusBar()->currentMessage();
-}
-
-// Drops `paths` on `target` as the window system would: enter, move, drop.
-void dropFiles(QWidget *target, const QStringList &paths)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    mime.setUrls(urls);
-    const QPoint pos(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QVERIFY(drop.isAccepted());
 }
 
 QStringList recentTexts(MainWindow &w)

@@ -13,20 +13,6 @@
 using namespace vexa;
 using namespace vexa::test;
 
-namespace {
-
-int darkPixels(const QImage &image)
-{
-    int n = 0;
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += qGray(img.pixel(x, y)) < 128;
-    return n;
-}
-
-} // namespace
-
 class TestOpenRally : public QObject
 {
     Q_OBJECT

@@ -26,18 +26,6 @@ using namespace vexa::test;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // A track whose notes carry every kind of race member, a long caption and an empty one.
 Track raceTrack(const QString &iconFolder)
 {
@@ -63,16 +51,6 @@ Track raceTrack(const QString &iconFolder)
                      {QStringLiteral("stop"), 3}};
     t[6].note().openrally = {{QStringLiteral("ass"), QVariantMap{}}, {QStringLiteral("medical"), true}};
     return t;
-}
-
-int darkPixels(const QImage &image)
-{
-    int n = 0;
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += qGray(img.pixel(x, y)) < 128;
-    return n;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "../app/windowfixture.h"
 #include "editorfixtures.h"
+#include "editorwindowfixtures.h"
 #include "openrallyhostile.h"
 #include "testmain.h"
 
@@ -24,28 +25,6 @@ using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-void dropFiles(QWidget *target, const QStringList &paths)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    mime.setUrls(urls);
-    const QPoint pos(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QVERIFY(drop.isAccepted());
-}
 
 // A foreign roadbook: three waypoints on a track, the middle one with a tulip drawn in SVG (a
 // thick blue turn to the right) that the organiser will redraw.
