@@ -506,6 +506,14 @@ public:
     // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
     // put in its place.
     virtual std::unique_ptr<PrintSource> _print_source();
+    // The print flows' shared steps. The save dialog for a PDF proposed at `proposed`: the path
+    // with its .pdf, or empty when cancelled.
+    QString _ask_pdf_path(const QString &proposed);
+    // Runs `compose` under a progress box titled `title`; a throw becomes a Failed outcome.
+    PdfOutcome _compose_with_progress(const QString &title,
+                                      const std::function<PdfOutcome(const PdfProgress &)> &compose);
+    // The status line or the box for each outcome of writing `path`.
+    void _report_pdf_outcome(const PdfOutcome &r, const QString &path);
     // Print race roadbook: paper choice, save dialog, the vector composition with a progress
     // box; the boxes come from the track, not from the sheet's widgets.
     QAction *act_print_race = nullptr;

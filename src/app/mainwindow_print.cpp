@@ -169,15 +169,12 @@ void MainWindow::crea_pdf()
         act_crea_pdf->setEnabled(actionWasEnabled);
     };
 
-    QString path = dialogs().saveFileName(
-        this, QStringLiteral("Salva come PDF"),
-        proposed_pdf_path(title.trimmed(), nome_file_gpx, last_roadbook_path), QStringLiteral("PDF (*.pdf)"));
+    const QString path = _ask_pdf_path(proposed_pdf_path(title.trimmed(), nome_file_gpx, last_roadbook_path));
     if (path.isEmpty()) {
         statusBar()->clearMessage();
         act_crea_pdf->setEnabled(actionWasEnabled);
         return;
     }
-    path = with_pdf_extension(path);
     // Composing starts only now: the wait cursor and the time hint, not while a file is chosen.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     show_status(t(QStringLiteral("status.pdf_working")));
@@ -187,11 +184,27 @@ void MainWindow::crea_pdf()
         layout = QPageLayout(QPageSize(dialogPrinter.pageLayout().pageSize()),
                              dialogPrinter.pageLayout().orientation(), QMarginsF());
 
-    PdfOutcome r;
+    const PdfOutcome r = _compose_with_progress(t(QStringLiteral("action.create_pdf")),
+                                                [&](const PdfProgress &progress) {
+                                                    return _compose_pdf(path, layout, progress);
+                                                });
+    restore();
+    _report_pdf_outcome(r, path);
+}
+
+QString MainWindow::_ask_pdf_path(const QString &proposed)
+{
+    const QString path =
+        dialogs().saveFileName(this, QStringLiteral("Salva come PDF"), proposed, QStringLiteral("PDF (*.pdf)"));
+    return path.isEmpty() ? QString() : with_pdf_extension(path);
+}
+
+PdfOutcome MainWindow::_compose_with_progress(const QString &title,
+                                              const std::function<PdfOutcome(const PdfProgress &)> &compose)
+{
     try {
-        std::unique_ptr<Dialogs::Progress> box =
-            dialogs().progress(this, t(QStringLiteral("action.create_pdf")), 500);
-        r = _compose_pdf(path, layout, [&](int done, int total) {
+        std::unique_ptr<Dialogs::Progress> box = dialogs().progress(this, title, 500);
+        return compose([&](int done, int total) {
             if (!box) return true;
             box->update(done, total,
                         t(QStringLiteral("pdf.progress"),
@@ -199,12 +212,14 @@ void MainWindow::crea_pdf()
             return !box->cancelled();
         });
     } catch (const std::exception &e) {
-        r = {PdfOutcome::Kind::Failed, QString::fromLocal8Bit(e.what()), 0};
+        return {PdfOutcome::Kind::Failed, QString::fromLocal8Bit(e.what()), 0};
     } catch (...) {
-        r = {PdfOutcome::Kind::Failed, QStringLiteral("unknown failure"), 0};
+        return {PdfOutcome::Kind::Failed, QStringLiteral("unknown failure"), 0};
     }
-    restore();
+}
 
+void MainWindow::_report_pdf_outcome(const PdfOutcome &r, const QString &path)
+{
     switch (r.kind) {
     case PdfOutcome::Kind::Written: {
         const QString text = t(QStringLiteral("status.pdf_saved"), {{QStringLiteral("path"), path}});

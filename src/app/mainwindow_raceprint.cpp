@@ -71,60 +71,25 @@ void MainWindow::print_race_roadbook()
     const RacePage page = choice == 0 ? RacePage::A5 : choice == 1 ? RacePage::A4 : RacePage::Roll150;
 
     const QString title = titolo_roadbook ? titolo_roadbook->text() : QString();
-    QString path = dialogs().saveFileName(
-        this, QStringLiteral("Salva come PDF"),
-        raceFileName(proposed_pdf_path(title.trimmed(), nome_file_gpx, last_roadbook_path)),
-        QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        _ask_pdf_path(raceFileName(proposed_pdf_path(title.trimmed(), nome_file_gpx, last_roadbook_path)));
     if (path.isEmpty()) return;
-    path = with_pdf_extension(path);
 
     const bool actionWasEnabled = act_print_race->isEnabled();
     act_print_race->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PdfOutcome r;
-    try {
-        RaceJob job;
-        job.path = path;
-        job.page = page;
-        job.near_m = nearThresholdM();
-        const RaceBook book = _race_book();
-        std::unique_ptr<Dialogs::Progress> box =
-            dialogs().progress(this, t(QStringLiteral("action.print_race")), 500);
-        r = compose_race_pdf(job, book, [&](int done, int total) {
-            if (!box) return true;
-            box->update(done, total,
-                        t(QStringLiteral("pdf.progress"),
-                          {{QStringLiteral("n"), done}, {QStringLiteral("total"), total}}));
-            return !box->cancelled();
+    const PdfOutcome r =
+        _compose_with_progress(t(QStringLiteral("action.print_race")), [&](const PdfProgress &progress) {
+            RaceJob job;
+            job.path = path;
+            job.page = page;
+            job.near_m = nearThresholdM();
+            return compose_race_pdf(job, _race_book(), progress);
         });
-    } catch (const std::exception &e) {
-        r = {PdfOutcome::Kind::Failed, QString::fromLocal8Bit(e.what()), 0};
-    } catch (...) {
-        r = {PdfOutcome::Kind::Failed, QStringLiteral("unknown failure"), 0};
-    }
     QApplication::restoreOverrideCursor();
     act_print_race->setEnabled(actionWasEnabled);
 
-    switch (r.kind) {
-    case PdfOutcome::Kind::Written: {
-        const QString text = t(QStringLiteral("status.pdf_saved"), {{QStringLiteral("path"), path}});
-        show_status(text, 5000);
-        dialogs().message(this, QMessageBox::Information, QStringLiteral("Info"), text);
-        return;
-    }
-    case PdfOutcome::Kind::Cancelled:
-        show_status(t(QStringLiteral("status.pdf_cancelled")), 5000);
-        return;
-    case PdfOutcome::Kind::OpenFailed:
-        dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("msg.title.error")),
-                          t(QStringLiteral("error.pdf_open"),
-                            {{QStringLiteral("path"), path}, {QStringLiteral("err"), r.error}}));
-        return;
-    case PdfOutcome::Kind::Failed:
-        dialogs().message(this, QMessageBox::Critical, t(QStringLiteral("msg.title.error")),
-                          t(QStringLiteral("error.pdf_compose"), {{QStringLiteral("err"), r.error}}));
-        return;
-    }
+    _report_pdf_outcome(r, path);
 }
 
 } // namespace vexa
