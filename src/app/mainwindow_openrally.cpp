@@ -3,6 +3,7 @@
 // vexa-cli's openrally and openrally-to-roadbook do.
 #include "app/mainwindow.h"
 
+#include "app/backgroundread.h"
 #include "app/boxicon.h"
 
 #include "common/catalogue.h"
@@ -20,9 +21,6 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QThread>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -34,50 +32,14 @@ namespace {
 
 const QString OPENRALLY_FILTER = QStringLiteral("OpenRally GPX (*.gpx)");
 
-// Swallows the user's input while a file is read, so nothing acts on the roadbook being
-// replaced and the window is not closed under the running import; painting goes on.
-class ImportInputBlocker : public QObject
-{
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Close:
-        case QEvent::Drop:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
-
-// A large roadbook takes seconds to read and check: off the GUI thread, the window repainting
-// meanwhile. The result is plain data, applied by the caller.
+// Read and checked off the GUI thread; the result is plain data, applied by the caller.
 OpenRallyImportResult importInBackground(const QString &path)
 {
-    auto result = std::make_shared<OpenRallyImportResult>();
-    QThread *worker = QThread::create([result, path] { *result = import_openrally_file(path); });
-    QEventLoop loop;
-    // Queued to this thread: an import that ends before the loop runs still ends it.
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    ImportInputBlocker blocker;
-    qApp->installEventFilter(&blocker);
+    OpenRallyImportResult result;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    delete worker;
+    run_with_input_held([&result, path] { result = import_openrally_file(path); }, /*holdDrops=*/true);
     QApplication::restoreOverrideCursor();
-    qApp->removeEventFilter(&blocker);
-    return std::move(*result);
+    return result;
 }
 
 } // namespace
