@@ -123,12 +123,7 @@ void MainWindow::_importa_openrally_file(const QString &path)
 
     // A roadbook with its notes, as Open gives one; never saved as a document yet.
     roadbook_caricato = true;
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
-    database_traccia = std::move(r.track);
-    num_punti_traccia = int(database_traccia.size());
-    _note_widgets_by_num.clear();
-    _note_idx_by_num.clear();
+    _take_roadbook_track(std::move(r.track));
     last_roadbook_path.clear();
     file_modificato_flag = false;
     nome_file_gpx = r.sourceName;
@@ -147,6 +142,16 @@ void MainWindow::_importa_openrally_file(const QString &path)
     // Once, as a box: it means the track and the roadbook disagree.
     if (!r.distanceGap.isEmpty())
         dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("openrally_import.title")), r.distanceGap);
+}
+
+void MainWindow::_take_roadbook_track(Track &&track)
+{
+    wpt_audio.clear();
+    wpt_audio_non_collocati.clear();
+    database_traccia = std::move(track);
+    num_punti_traccia = int(database_traccia.size());
+    _note_widgets_by_num.clear();
+    _note_idx_by_num.clear();
 }
 
 void MainWindow::rimuovi_tulip_importato()

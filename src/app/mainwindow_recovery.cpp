@@ -154,12 +154,7 @@ bool MainWindow::_restore_snapshot(const RecoveryCandidate &c)
 
     termina_muovi_punto();
     roadbook_caricato = c.info.roadbook_loaded;
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
-    database_traccia = std::move(r.track);
-    num_punti_traccia = int(database_traccia.size());
-    _note_widgets_by_num.clear();
-    _note_idx_by_num.clear();
+    _take_roadbook_track(std::move(r.track));
     nome_file_gpx = c.info.source_name;
     // The user's own document stays where it was; the next save proposes it.
     last_roadbook_path = c.info.roadbook_path;
