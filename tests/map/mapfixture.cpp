@@ -114,7 +114,7 @@ bool MapFixture::waitIdle(int ms)
     return false;
 }
 
-bool MapFixture::waitFor(const std::function<bool()> &cond, int ms)
+bool pollUntil(const std::function<bool()> &cond, int ms)
 {
     QElapsedTimer t;
     t.start();
@@ -125,7 +125,12 @@ bool MapFixture::waitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
-QVariant MapFixture::js(const QString &script, int ms)
+bool MapFixture::waitFor(const std::function<bool()> &cond, int ms)
+{
+    return pollUntil(cond, ms);
+}
+
+QVariant runJs(QWebEngineView *view, const QString &script, int ms)
 {
     // An answer that comes after the time-out must find live state, not this frame.
     struct Answer
@@ -135,7 +140,7 @@ QVariant MapFixture::js(const QString &script, int ms)
         bool done = false;
     };
     const auto answer = std::make_shared<Answer>();
-    view.page()->runJavaScript(script, [answer](const QVariant &v) {
+    view->page()->runJavaScript(script, [answer](const QVariant &v) {
         answer->value = v;
         answer->done = true;
         answer->loop.quit();
@@ -143,6 +148,11 @@ QVariant MapFixture::js(const QString &script, int ms)
     QTimer::singleShot(ms, &answer->loop, &QEventLoop::quit);
     if (!answer->done) answer->loop.exec();
     return answer->value;
+}
+
+QVariant MapFixture::js(const QString &script, int ms)
+{
+    return runJs(&view, script, ms);
 }
 
 QPointF MapFixture::project(double lon, double lat)

@@ -63,6 +63,11 @@ public:
     static OfflineInterceptor &interceptor();
 };
 
+// Runs a script in `view`'s page and waits up to `ms` for its result (invalid when none came).
+QVariant runJs(QWebEngineView *view, const QString &script, int ms);
+// Polls cond (which may run scripts) until it holds or `ms` have passed; the last answer.
+bool pollUntil(const std::function<bool()> &cond, int ms);
+
 // Whether the web engine offers WebGL here.
 bool hasWebGl(MapFixture &f);
 

@@ -21,31 +21,14 @@ using vexa::test::ScriptedDialogs;
 
 namespace {
 
-
 QVariant js(QWebEngineView *view, const QString &script)
 {
-    QEventLoop loop;
-    QVariant out;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        out = v;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    if (!done) loop.exec();
-    return out;
+    return test::runJs(view, script, 30000);
 }
 
 bool waitFor(const std::function<bool()> &cond, int ms = 30000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond()) return true;
-        QTest::qWait(50);
-    }
-    return cond();
+    return test::pollUntil(cond, ms);
 }
 
 } // namespace
