@@ -54,8 +54,19 @@ cp "$data/gpx/encoding_utf-8.gpx" "$work/track.gpx"
 mkdir -p "$work/home"
 run() { "$@"; }
 if [ "$(id -u)" -eq 0 ]; then
-    chmod -R a+rX "$work"
-    chown nobody "$work/home"
+    # The build folder's parents may be closed to other users: the ordinary user gets a
+    # folder of its own, open to it, holding the unpacked tree and the inputs.
+    open=$(mktemp -d)
+    built=$work
+    trap 'rm -rf "$built" "$open"' EXIT
+    chmod 755 "$open"
+    cp -a "$root" "$open/root"
+    cp "$work/track.gpx" "$open/track.gpx"
+    mkdir -p "$open/home"
+    chmod -R a+rX "$open"
+    chown nobody "$open/home"
+    root="$open/root"
+    work="$open"
     run() { runuser -u nobody -- "$@"; }
 fi
 cli="$root/usr/bin/vexa-cli"
