@@ -466,8 +466,31 @@ qsizetype EditHistory::heldRecords() const
     return total;
 }
 
+void EditHistory::noteSpan(const TrackDelta &delta)
+{
+    const int n = int(m_track.size());
+    if (delta.form == TrackDelta::Form::Reverse) {
+        m_lastSpan = {0, n};
+        return;
+    }
+    // A stretch of no points in either version changed nothing there.
+    const bool stretch = delta.currentLength > 0 || !delta.stretch.isEmpty();
+    int lo = stretch ? delta.start : n;
+    int hi = stretch ? delta.start + std::max(delta.currentLength, 1) : 0;
+    for (const auto &[key, record] : delta.scattered) {
+        const int at = key >= 0 ? key : n + key;
+        lo = std::min(lo, at);
+        hi = std::max(hi, at + 1);
+    }
+    lo = std::clamp(lo, 0, n);
+    hi = std::clamp(hi, lo, n);
+    if (hi == lo && lo > 0 && stretch) --lo; // points removed: the neighbour before shows it
+    m_lastSpan = {lo, hi - lo};
+}
+
 void EditHistory::push(const QString &nameKey, Refresh refresh, TrackDelta delta)
 {
+    noteSpan(delta);
     syncShadow();
     m_stack.push(new TrackEditCommand(*this, nameKey, refresh, std::move(delta)));
 }
@@ -477,6 +500,7 @@ void EditHistory::applyStep(TrackDelta &delta, Refresh refresh, bool towardsOlde
     m_pending.reset();
     m_applying = true;
     const std::optional<int> focus = delta.apply(m_track, towardsOlder);
+    noteSpan(delta);
     syncShadow();
     Q_EMIT stepApplied(refresh, focus.value_or(-1));
     m_applying = false;

@@ -112,6 +112,14 @@ public:
 
     // Records held by all steps (their memory, in track point records).
     qsizetype heldRecords() const;
+    // The stretch of the track the last recorded or applied step changed, in the track as it is
+    // now: every index it touched lies in [first, first + count).
+    struct Span
+    {
+        int first = 0;
+        int count = 0;
+    };
+    Span lastSpan() const { return m_lastSpan; }
 
 Q_SIGNALS:
     // An undo or redo changed the track: the views refresh as `refresh` says.
@@ -123,8 +131,11 @@ private:
     void push(const QString &nameKey, Refresh refresh, TrackDelta delta);
     void syncShadow();
 
+    void noteSpan(const TrackDelta &delta);
+
     Track &m_track;
     QUndoStack m_stack;
+    Span m_lastSpan;
     bool m_applying = false;
     struct Pending
     {
