@@ -80,6 +80,7 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
 
     // 8.-12. Widget tree; the map page goes into the web view as soon as it exists.
     _build_central();
+    _connect_document();
 
     // 13. The sheet of the still empty track, and the diagnostic line.
     rebuild_notes_from_db();
@@ -109,6 +110,7 @@ MainWindow::~MainWindow()
         QObject::disconnect(&edit_history->stack(), nullptr, this, nullptr);
         edit_history->disconnect(this);
     }
+    document->disconnect(this);
 }
 
 QString MainWindow::programDir() const
@@ -277,7 +279,9 @@ void MainWindow::refresh_after_track_change(RefreshKind kind, std::optional<int>
         highlight_note_by_selected_point();
     }
     if (kind == RefreshKind::Load) {
-        _undo_track_replaced();
+        // A track put in place outside the document (a test, a restore) is the history's new base.
+        EditHistory &history = document->history;
+        if (!m_documentTelling && !history.recording() && !history.applying()) history.reset(!file_modificato_flag);
         _close_voice_panel();
     }
     _suggest_track_changed(kind);

@@ -49,6 +49,7 @@ class QVBoxLayout;
 class QWebEngineView;
 
 #include "track/edithistory.h"
+#include "track/roadbookdocument.h"
 
 namespace vexa {
 
@@ -156,21 +157,27 @@ public:
     inline static const QList<QChar> TAB_PREFIXES{QLatin1Char('t'), QLatin1Char('a'), QLatin1Char('i'),
                                                   QLatin1Char('p'), QLatin1Char('s')};
 
-    // ---- Document state
-    Track database_traccia;
-    bool file_modificato_flag = false;
+    // ---- Document state: the open roadbook, observed by the window; the names below are its
+    // fields (change them through the document, so the views hear of it).
+    std::unique_ptr<RoadbookDocument> document = std::make_unique<RoadbookDocument>();
+    Track &database_traccia = document->database_traccia;
+    bool &file_modificato_flag = document->file_modificato_flag;
+    QString &nome_file_gpx = document->nome_file_gpx;
+    bool &roadbook_caricato = document->roadbook_caricato;
+    QVariantList &wpt_audio = document->wpt_audio;
+    QVariantList &wpt_audio_non_collocati = document->wpt_audio_non_collocati;
+    QString &logo_path = document->logo_path;
+    // The roadbook document last opened or saved: the next save and the GPX export propose its
+    // folder, and the export pack is built from it.
+    QString &last_roadbook_path = document->last_roadbook_path;
+    // The header's figures of the track shown.
     double soglia_rdp_default = 5.0; // thinning tolerance, metres
-    QString nome_file_gpx;           // source file name, no folder, no extension
     int num_punti_traccia = 0;
     double km_totali = 0.0;
     int note_totali = 0;
-    bool roadbook_caricato = false;
-    QVariantList wpt_audio;
-    QVariantList wpt_audio_non_collocati;
     QString current_lang = QStringLiteral("en");
     QString mapbox_token;
     QString default_logo_path;
-    QString logo_path;
     QPixmap logo_pix; // full size; the header shows a scaled copy
     // Set when start-up cannot go on (a missing or broken map page); the entry point exits.
     QString startup_error;
@@ -412,9 +419,6 @@ public:
     void _stop_track_correction();
 
     // ---- Files
-    // The roadbook document last opened or saved: the next save and the GPX export propose its
-    // folder, and the export pack is built from it.
-    QString last_roadbook_path;
     // Connects Open, Save roadbook and Export digital (called once, after the menus are built).
     void _connect_files();
     enum class SaveOutcome
@@ -527,8 +531,11 @@ public:
     void print_race_roadbook();
     RaceBook _race_book() const;
 
-    // ---- Undo and redo (the history of the track's and the notes' edits)
+    // ---- Undo and redo (the history of the track's and the notes' edits, the document's)
     EditHistory *edit_history = nullptr;
+    // Makes the window observe the document: the views refresh as each change asks.
+    void _connect_document();
+    void _refresh_from_document(RefreshKind kind);
     QAction *act_undo = nullptr;
     QAction *act_redo = nullptr;
     // Builds the history and the two entries at the top of the Edit points menu.
@@ -539,16 +546,13 @@ public:
     void annulla();
     void ripeti();
     void _undo_end_typing();
-    void _on_undo_step(EditHistory::Refresh refresh, int focusIndex);
     // The modified flag follows the stack: clear exactly at the last load, open or save.
     void _undo_sync_flag();
-    // Brackets an edit of the track that is not a point command (thinning, inversion).
+    // Brackets an edit of the track made by a command (points, thinning, inversion); the commit
+    // has the document tell the views, which bring `focus` into sight.
     void _undo_begin(const QString &nameKey, bool wholeTrack);
-    void _undo_commit();
+    void _undo_commit(std::optional<int> focus = std::nullopt);
     void _undo_cancel();
-    // A load or open replaced the track (from refresh_after_track_change); a save.
-    void _undo_track_replaced();
-    void _undo_saved();
 
     // ---- Everyday entries: New roadbook, the Edit menu, hints on greyed entries
     QAction *act_nuovo_roadbook = nullptr;
@@ -655,6 +659,8 @@ private:
     std::unique_ptr<Dialogs> m_ownedDialogs;
     Dialogs *m_dialogs = nullptr;
     bool m_closeAccepted = false;
+    bool m_undoWholeTrack = false; // the edit begun last reshapes the whole track
+    bool m_documentTelling = false; // refreshing for a change the document told of
     bool m_raceDockShown = false; // the findings dock was sized once // a close was accepted: later close requests ask nothing
 };
 

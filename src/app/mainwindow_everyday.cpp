@@ -117,23 +117,14 @@ void MainWindow::nuovo_roadbook()
 
     // The state of a fresh start: no track, no document, no source, the default logo.
     _close_voice_panel();
-    roadbook_caricato = false;
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
-    database_traccia.clear();
-    _note_widgets_by_num.clear();
-    _note_idx_by_num.clear();
-    nome_file_gpx.clear();
-    last_roadbook_path.clear();
-    file_modificato_flag = false;
-    if (title_edit) title_edit->clear();
     setWindowTitle(QStringLiteral("Vexa Editor"));
     if (!_set_logo_from_path(default_logo_path)) {
-        logo_path = default_logo_path;
         logo_pix = QPixmap();
         if (logo) logo->clear();
     }
-    refresh_after_track_change(RefreshKind::Load);
+    RoadbookDocument::Replacement fresh;
+    fresh.logoPath = default_logo_path;
+    document->replace(Track(), fresh);
     _discard_recovery_snapshot();
     show_status(QStringLiteral("Pronto"));
 }

@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/recentfiles.h"
 #include "files/digitalexport.h"
+#include "files/documentio.h"
 #include "files/iconindex.h"
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"
@@ -56,25 +57,19 @@ void MainWindow::_connect_files()
 
 MainWindow::SaveOutcome MainWindow::salva_roadbook()
 {
-    const QString title = title_edit ? title_edit->text().trimmed() : QString();
-    const QString path =
-        dialogs().saveFileName(this, QStringLiteral("Salva Roadbook"),
-                               proposed_roadbook_path(title, last_roadbook_path), kRoadbookFilter);
+    const QString path = dialogs().saveFileName(this, QStringLiteral("Salva Roadbook"),
+                                                proposed_roadbook_path(document->titolo.trimmed(), last_roadbook_path),
+                                                kRoadbookFilter);
     if (path.isEmpty()) return SaveOutcome::Cancelled;
-    RoadbookMeta meta{title, {}};
-    if (!logo_path.trimmed().isEmpty()) meta.logo_path = QFileInfo(logo_path).absoluteFilePath();
-    const SaveResult r = save_roadbook_file(path, database_traccia, meta, IconLibrary(programDir()));
+    const SaveResult r = save_document(*document, path, IconLibrary(programDir()));
     if (!r.ok) {
         aggiorna_status(r.status);
         // The status line alone is easy to miss: the work is not on disk.
         dialogs().message(this, QMessageBox::Critical, QStringLiteral("Salva Roadbook"), r.status);
         return SaveOutcome::Failed;
     }
-    last_roadbook_path = path;
-    file_modificato_flag = false;
     _discard_recovery_snapshot();
     _note_recent(path, FileKind::Roadbook);
-    _undo_saved();
     show_status(r.status, 2000);
     return SaveOutcome::Saved;
 }
@@ -102,28 +97,15 @@ void MainWindow::_apri_roadbook_file(const QString &path)
         return;
     }
 
-    // The roadbook flag and the voice-note markers change only once a document really replaces
-    // the track, so a cancelled or failed open leaves the current roadbook whole.
-    roadbook_caricato = true;
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
+    // The document changes only once a file really replaces the track, so a cancelled or failed
+    // open leaves the current roadbook whole.
     termina_muovi_punto();
-
-    database_traccia = std::move(r.track);
-    _race_note_dropped(r.race_dropped);
-    num_punti_traccia = int(database_traccia.size());
-    _note_widgets_by_num.clear();
-    _note_idx_by_num.clear();
-    last_roadbook_path = path;
-    file_modificato_flag = false;
-    _note_recent(path, FileKind::Roadbook);
-
-    if (title_edit) title_edit->setText(r.title);
     setWindowTitle(QStringLiteral("Vexa Editor — ") + r.title);
-
+    take_opened_roadbook(*document, r, path);
+    _race_note_dropped(r.race_dropped);
+    _note_recent(path, FileKind::Roadbook);
     if (const auto logo = choose_logo(r.logo_path, default_logo_path)) _set_logo_from_path(logo->path);
 
-    refresh_after_track_change(RefreshKind::Load);
     // A document may hold note numbers that are not counted (0, text): the header shows the
     // count the status line reports.
     note_totali = r.note_totali;

@@ -52,7 +52,7 @@ void MainWindow::esporta_openrally()
         dialogs().message(this, QMessageBox::Warning, boxTitle, t(QStringLiteral("openrally.no_track")));
         return;
     }
-    const QString title = title_edit ? title_edit->text().trimmed() : QString();
+    const QString title = document->titolo.trimmed();
     // Beside the roadbook last opened or saved, named after it; else in the documents folder.
     const QString folder =
         last_roadbook_path.isEmpty() ? documents_folder() : QFileInfo(last_roadbook_path).absolutePath();
@@ -122,15 +122,12 @@ void MainWindow::_importa_openrally_file(const QString &path)
     }
 
     // A roadbook with its notes, as Open gives one; never saved as a document yet.
-    roadbook_caricato = true;
-    _take_roadbook_track(std::move(r.track));
-    last_roadbook_path.clear();
-    file_modificato_flag = false;
-    nome_file_gpx = r.sourceName;
-    const QString title = r.title.isEmpty() ? r.sourceName : r.title;
-    if (title_edit) title_edit->setText(title);
+    RoadbookDocument::Replacement what;
+    what.sourceName = r.sourceName;
+    what.title = r.title.isEmpty() ? r.sourceName : r.title;
+    what.roadbookLoaded = true;
     _note_recent(path, FileKind::OpenRally);
-    refresh_after_track_change(RefreshKind::Load);
+    document->replace(std::move(r.track), what);
     aggiorna_status(r.statusAction);
     QStringList said;
     if (r.captionsCut > 0)
@@ -166,7 +163,6 @@ void MainWindow::rimuovi_tulip_importato()
     _undo_begin(QStringLiteral("menu.remove_imported_tulip"), false);
     database_traccia[idx].note().info.remove(OPENRALLY_TULIP_KEY);
     if (NoteRow *row = sheet->row(*num)) row->canvasB->set_backdrop(QImage());
-    file_modificato_flag = true;
     _undo_commit();
     show_status(t(QStringLiteral("openrally_import.tulip_removed"), {{QStringLiteral("num"), *num}}), 5000);
 }

@@ -35,10 +35,9 @@ void MainWindow::_connect_points_to_map(MapPage &page, QWidget *view)
     connect(point_commands, &PointCommands::actionStatus, this, &MainWindow::aggiorna_status);
     connect(point_commands, &PointCommands::plainStatus, this,
             [this](const QString &text, int timeoutMs) { show_status(text, timeoutMs); });
+    // The edit is recorded and the document tells the views.
     connect(point_commands, &PointCommands::trackEdited, this, [this](PointCommands::Edit, int scroll) {
-        file_modificato_flag = true;
-        refresh_after_track_change(RefreshKind::PointEdit,
-                                   scroll >= 0 ? std::optional<int>(scroll) : std::nullopt);
+        _undo_commit(scroll >= 0 ? std::optional<int>(scroll) : std::nullopt);
     });
     connect(point_commands, &PointCommands::noteAdded, this, [this](int noteNumber) {
         sheet->set_recent_note(noteNumber);

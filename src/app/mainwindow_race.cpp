@@ -310,10 +310,10 @@ bool MainWindow::_race_edit(int num, const QString &what, const std::function<bo
     }
     const int idx = *it;
     termina_muovi_punto();
-    if (edit_history) edit_history->begin(QStringLiteral("undo.race"), EditHistory::Refresh::Note);
+    document->beginEdit(QStringLiteral("undo.race"), EditHistory::Refresh::Note);
     NoteContent &c = database_traccia[idx].note();
     if (!edit(c)) {
-        if (edit_history) edit_history->cancel();
+        document->cancelEdit();
         return false;
     }
     // What the user set replaces what the open had to leave out.
@@ -322,10 +322,8 @@ bool MainWindow::_race_edit(int num, const QString &what, const std::function<bo
                                               [edited](const auto &d) { return d.first.lock().get() == edited; }),
                                race_dropped_on_open.end());
     if (NoteRow *row = _note_widgets_by_num.value(num, nullptr)) row->set_race(c.openrally);
-    if (edit_history && edit_history->commit())
-        _undo_sync_flag();
-    else
-        file_modificato_flag = true;
+    if (!document->commitEdit()) document->setModified(true);
+    update_menu_traccia();
     show_status(t(QStringLiteral("race.edited"), {{QStringLiteral("what"), what}, {QStringLiteral("n"), num}}), 3000);
     return true;
 }

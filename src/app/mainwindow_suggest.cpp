@@ -161,9 +161,7 @@ void MainWindow::_suggest_accept(int idx)
         _undo_cancel();
         return;
     }
-    file_modificato_flag = true;
-    refresh_after_track_change(RefreshKind::PointEdit, s.idx);
-    _undo_commit();
+    _undo_commit(s.idx);
     aggiorna_status(status);
     // The review goes on with the next suggestion down the track.
     suggest_dock->selectRow(std::min<int>(row, suggest_dock->suggestions().size() - 1));
@@ -183,9 +181,7 @@ void MainWindow::_suggest_accept_all()
         _undo_cancel();
         return;
     }
-    file_modificato_flag = true;
-    refresh_after_track_change(RefreshKind::PointEdit, all.first().idx);
-    _undo_commit();
+    _undo_commit(all.first().idx);
     aggiorna_status(t(QStringLiteral("suggest.accepted_all"), {{QStringLiteral("n"), made}}));
 }
 

@@ -79,18 +79,10 @@ void MainWindow::_carica_gpx_file(const QString &path)
         }
     }
 
-    // A new roadbook replaces the old one whole, voice notes included.
-    roadbook_caricato = false;
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
-    database_traccia = std::move(r.track);
-    file_modificato_flag = false;
-    num_punti_traccia = int(database_traccia.size());
-    nome_file_gpx = r.sourceName;
-    if (title_edit) title_edit->setText(nome_file_gpx);
     _note_recent(path, FileKind::Gpx);
     try {
-        refresh_after_track_change(RefreshKind::Load);
+        // A new roadbook replaces the old one whole, voice notes included.
+        document->replaceWithImport(std::move(r));
         aggiorna_status(r.statusAction);
         const auto answer = dialogs().message(this, boxIcon(r.offer.icon), r.offer.title, r.offer.text,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -123,10 +115,7 @@ void MainWindow::riduci_punti_rdp(double soglia_rdp)
     case ThinningResult::Outcome::Reduced:
         break;
     }
-    file_modificato_flag = true;
-    num_punti_traccia = int(database_traccia.size());
     // Thinning recentres the map like a load does, and rebuilds the sheet at once.
-    refresh_after_track_change(RefreshKind::Load);
     _undo_commit();
     aggiorna_status(r.statusAction);
 }
@@ -155,8 +144,6 @@ void MainWindow::inverti_gpx()
         dialogs().message(this, boxIcon(r.box.icon), r.box.title, r.box.text);
         return;
     }
-    file_modificato_flag = true;
-    refresh_after_track_change(RefreshKind::Load);
     _undo_commit();
     aggiorna_status(r.statusAction);
 }
@@ -169,7 +156,7 @@ void MainWindow::salva_gpx()
         return;
     }
     const QString proposed =
-        proposed_gpx_path(last_roadbook_path, title_edit ? title_edit->text() : QString(), nome_file_gpx);
+        proposed_gpx_path(last_roadbook_path, document->titolo, nome_file_gpx);
     const QString chosen =
         dialogs().saveFileName(this, QStringLiteral("Salva traccia GPX"), proposed, GPX_FILTER);
     if (chosen.isEmpty()) return;

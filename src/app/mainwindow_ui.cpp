@@ -279,7 +279,7 @@ bool MainWindow::_set_logo_from_path(const QString &path)
     if (path.trimmed().isEmpty()) return false;
     QPixmap pix;
     if (!pix.load(path) || pix.isNull()) return false;
-    logo_path = path;
+    document->setLogoPath(path);
     logo_pix = pix;
     _fit_logo();
     return true;

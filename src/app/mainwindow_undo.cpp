@@ -40,7 +40,7 @@ QString commandNameKey(PointCommands::Command command)
 
 void MainWindow::_connect_undo()
 {
-    edit_history = new EditHistory(database_traccia, this);
+    edit_history = &document->history;
     act_undo = new QAction(this);
     act_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     act_redo = new QAction(this);
@@ -60,11 +60,8 @@ void MainWindow::_connect_undo()
     QUndoStack &stack = edit_history->stack();
     connect(&stack, &QUndoStack::indexChanged, this, &MainWindow::_retranslate_undo);
     connect(&stack, &QUndoStack::cleanChanged, this, &MainWindow::_retranslate_undo);
-    connect(edit_history, &EditHistory::stepApplied, this, &MainWindow::_on_undo_step);
     // Every note edit of the sheet ends with modified(), once per user action.
-    connect(sheet.get(), &Sheet::modified, this, [this] {
-        if (edit_history->recordNoteEdit()) _undo_sync_flag();
-    });
+    connect(sheet.get(), &Sheet::modified, this, [this] { document->recordNoteEdit(); });
     _retranslate_undo();
 }
 
@@ -73,8 +70,6 @@ void MainWindow::_connect_undo_to_points()
     if (!point_commands || !edit_history) return;
     connect(point_commands, &PointCommands::editStarting, this,
             [this](PointCommands::Command command) { _undo_begin(commandNameKey(command), false); });
-    // After the window's own handler: the track is edited and the views refreshed.
-    connect(point_commands, &PointCommands::trackEdited, this, [this] { _undo_commit(); });
 }
 
 void MainWindow::_retranslate_undo()
@@ -106,8 +101,8 @@ void MainWindow::annulla()
     _undo_end_typing();
     if (!edit_history || !edit_history->stack().canUndo()) return;
     const QString text = act_undo ? act_undo->text() : QString();
-    edit_history->stack().undo();
-    _undo_sync_flag();
+    document->undo();
+    update_menu_traccia();
     aggiorna_status(text);
 }
 
@@ -117,65 +112,41 @@ void MainWindow::ripeti()
     _undo_end_typing();
     if (!edit_history || !edit_history->stack().canRedo()) return;
     const QString text = act_redo ? act_redo->text() : QString();
-    edit_history->stack().redo();
-    _undo_sync_flag();
+    document->redo();
+    update_menu_traccia();
     aggiorna_status(text);
-}
-
-void MainWindow::_on_undo_step(EditHistory::Refresh refresh, int focusIndex)
-{
-    const std::optional<int> focus = focusIndex >= 0 ? std::optional<int>(focusIndex) : std::nullopt;
-    switch (refresh) {
-    case EditHistory::Refresh::PointEdit:
-        refresh_after_track_change(RefreshKind::PointEdit, focus);
-        break;
-    case EditHistory::Refresh::WholeTrack:
-        // Thinning and inversion refresh as a load does.
-        refresh_after_track_change(RefreshKind::Load);
-        break;
-    case EditHistory::Refresh::Note:
-        _refresh_notes(focus);
-        break;
-    }
 }
 
 void MainWindow::_undo_sync_flag()
 {
-    if (!edit_history) return;
     // The stack's clean state is the document as last loaded, opened or saved.
-    file_modificato_flag = !edit_history->stack().isClean();
+    document->syncModifiedWithHistory();
     update_menu_traccia();
 }
 
 void MainWindow::_undo_begin(const QString &nameKey, bool wholeTrack)
 {
-    if (edit_history)
-        edit_history->begin(nameKey,
-                            wholeTrack ? EditHistory::Refresh::WholeTrack : EditHistory::Refresh::PointEdit);
+    m_undoWholeTrack = wholeTrack;
+    document->beginEdit(nameKey, wholeTrack ? EditHistory::Refresh::WholeTrack : EditHistory::Refresh::PointEdit);
 }
 
-void MainWindow::_undo_commit()
+void MainWindow::_undo_commit(std::optional<int> focus)
 {
-    if (edit_history && edit_history->commit()) _undo_sync_flag();
+    // The document tells the views what the step changed; an edit the history could not tell
+    // apart from the track before still marks the document and refreshes as its kind does.
+    const bool wholeTrack = m_undoWholeTrack && edit_history->recording();
+    m_undoWholeTrack = false;
+    if (document->commitEdit(focus.value_or(-1))) {
+        update_menu_traccia();
+        return;
+    }
+    document->setModified(true);
+    refresh_after_track_change(wholeTrack ? RefreshKind::Load : RefreshKind::PointEdit, focus);
 }
 
 void MainWindow::_undo_cancel()
 {
-    if (edit_history) edit_history->cancel();
-}
-
-void MainWindow::_undo_track_replaced()
-{
-    // A load or open: its track is the new base. Thinning and inversion, and undo and redo
-    // themselves, replace the track inside a step and keep the history.
-    if (!edit_history || edit_history->recording() || edit_history->applying()) return;
-    edit_history->reset(!file_modificato_flag);
-}
-
-void MainWindow::_undo_saved()
-{
-    // A save is a mark in the history, not its end: work before it can still be undone.
-    if (edit_history) edit_history->markSaved();
+    document->cancelEdit();
 }
 
 } // namespace vexa

@@ -8,14 +8,19 @@ OpenedRoadbook open_document(RoadbookDocument &document, const QString &path, co
 {
     OpenedRoadbook r = open_roadbook_file(path, icons);
     if (r.outcome != OpenedRoadbook::Outcome::Opened) return r;
+    take_opened_roadbook(document, r, path);
+    document.setLogoPath(r.logo_path);
+    return r;
+}
+
+void take_opened_roadbook(RoadbookDocument &document, OpenedRoadbook &r, const QString &path)
+{
     RoadbookDocument::Replacement what;
     what.sourceName = document.nome_file_gpx;
     what.title = r.title;
-    what.logoPath = r.logo_path;
     what.roadbookPath = path;
     what.roadbookLoaded = true;
     document.replace(std::move(r.track), what);
-    return r;
 }
 
 RoadbookMeta document_meta(const RoadbookDocument &document)

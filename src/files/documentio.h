@@ -11,6 +11,10 @@ namespace vexa {
 // left as it was. The result says how it went (its track has moved into the document).
 OpenedRoadbook open_document(RoadbookDocument &document, const QString &path, const IconLibrary &icons);
 
+// Puts an opened roadbook `r` (its track moves) in place of the document's: read from `path`.
+// The logo is left to the caller, who may fall back to a default one.
+void take_opened_roadbook(RoadbookDocument &document, OpenedRoadbook &r, const QString &path);
+
 // The metadata written with the document's track.
 RoadbookMeta document_meta(const RoadbookDocument &document);
 
