@@ -138,14 +138,6 @@ void MainWindow::nuovo_roadbook()
     show_status(QStringLiteral("Pronto"));
 }
 
-void MainWindow::_close_voice_panel()
-{
-    // The panel names a marker of the track being replaced: its Play would find nothing.
-    if (_voice_player) _voice_player->stop();
-    _audio_panel_id = nullValue();
-    if (_audio_panel) _audio_panel->hide();
-}
-
 bool MainWindow::openUrl(const QUrl &url)
 {
     bool opened = true;
