@@ -30,7 +30,6 @@
 class QAbstractButton;
 class QAction;
 class QActionGroup;
-class QAudioOutput;
 class QCloseEvent;
 class QDockWidget;
 class QListWidget;
@@ -38,11 +37,9 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QMediaPlayer;
 class QMenu;
 class QPoint;
 class QScrollArea;
-class QSoundEffect;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -52,24 +49,20 @@ class QWebEngineView;
 
 namespace vexa {
 
-class AutosaveClock;
 class CommandBar;
 class DesktopOpener;
 class Dialogs;
 struct ImportedWaypoint;
 struct RaceBook;
 struct RecoveryCandidate;
-class RecentFiles;
 class SuggestDock;
 struct NoteSuggestion;
-class RecoveryStore;
 class ToolkitTranslations;
 class WindowInputFilter;
 enum class FileKind;
 class FlowLayout;
 class MapPage;
 class PointCommands;
-class VoicePlayer;
 class VoiceNotes;
 class RecoveryFlow;
 class RecentFilesMenu;

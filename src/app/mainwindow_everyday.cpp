@@ -6,8 +6,6 @@
 #include "common/catalogue.h"
 #include "common/desktopopen.h"
 #include "common/dialogs.h"
-#include "recorder/voicenotepanel.h"
-#include "recorder/voiceplayer.h"
 #include "track/trackmath.h"
 
 #include <QAction>
