@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/recentmenu.h"
+#include "app/recoveryflow.h"
+#include "app/voicenotes.h"
 #include "common/appsettings.h"
 #include "common/catalogue.h"
 #include "common/dialogs.h"
@@ -39,7 +42,9 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
         m_dialogs = m_ownedDialogs.get();
     }
     toolkit_translations = std::make_unique<ToolkitTranslations>();
-    recent_files = std::make_unique<RecentFiles>();
+    recent_menu = std::make_unique<RecentFilesMenu>(*this);
+    recovery_flow = std::make_unique<RecoveryFlow>(*this);
+    voice_notes = std::make_unique<VoiceNotes>(*this);
 
     // 1. Title and size.
     setWindowTitle(QStringLiteral("Vexa Editor"));
@@ -59,19 +64,10 @@ MainWindow::MainWindow(Dialogs *dialogs, QWidget *parent, const MainWindowOption
     _init_i18n();
     retranslate_ui();
 
-    // 4. Voice-note state and the player's audio objects.
+    // 4. Voice-note state (its player is made with the other flows, above).
     roadbook_caricato = false;
     wpt_audio.clear();
     wpt_audio_non_collocati.clear();
-    _audio_panel = nullptr;
-    _audio_panel_id = nullValue();
-    _audio_poll_busy = false;
-    _audio_player = new QMediaPlayer(this);
-    _audio_output = new QAudioOutput(this);
-    _audio_output->setVolume(1.0f);
-    _audio_player->setAudioOutput(_audio_output);
-    _audio_effect = new QSoundEffect(this);
-    _audio_effect->setVolume(1.0);
 
     // 5. Menus, then their texts (6) and the first status text (7).
     _build_menus();
@@ -393,11 +389,8 @@ void MainWindow::_start_watches()
     _sel_watch = new QTimer(this);
     _sel_watch->setInterval(250);
     connect(_sel_watch, &QTimer::timeout, this, &MainWindow::highlight_note_by_selected_point);
-    _audio_click_watch = new QTimer(this);
-    _audio_click_watch->setInterval(200);
-    connect(_audio_click_watch, &QTimer::timeout, this, &MainWindow::_controlla_click_audio);
     _sel_watch->start();
-    _audio_click_watch->start();
+    voice_notes->start_watch();
 }
 
 } // namespace vexa

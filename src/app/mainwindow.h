@@ -30,7 +30,6 @@
 class QAbstractButton;
 class QAction;
 class QActionGroup;
-class QAudioOutput;
 class QCloseEvent;
 class QDockWidget;
 class QListWidget;
@@ -38,11 +37,9 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QMediaPlayer;
 class QMenu;
 class QPoint;
 class QScrollArea;
-class QSoundEffect;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -53,24 +50,23 @@ class QWebEngineView;
 
 namespace vexa {
 
-class AutosaveClock;
 class CommandBar;
 class DesktopOpener;
 class Dialogs;
 struct ImportedWaypoint;
 struct RaceBook;
 struct RecoveryCandidate;
-class RecentFiles;
 class SuggestDock;
 struct NoteSuggestion;
-class RecoveryStore;
 class ToolkitTranslations;
 class WindowInputFilter;
 enum class FileKind;
 class FlowLayout;
 class MapPage;
 class PointCommands;
-class VoicePlayer;
+class VoiceNotes;
+class RecoveryFlow;
+class RecentFilesMenu;
 class MapBridge;
 struct GpxImportResult;
 struct GpxImportOptions;
@@ -193,16 +189,8 @@ public:
     QMap<int, NoteRow *> &_note_widgets_by_num = sheet->_note_widgets_by_num; // note number → row
     QMap<int, int> &_note_idx_by_num = sheet->_note_idx_by_num;               // note number → track index
 
-    // ---- Voice-note player state
-    QPointer<QWidget> _audio_panel;
-    QVariant _audio_panel_id; // null: no marker shown
-    bool _audio_poll_busy = false;
-    // Gone once the window's own destructor has run: the page answers pending scripts while its
-    // view is deleted, when the window is no longer a MainWindow.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
-    QMediaPlayer *_audio_player = nullptr;
-    QAudioOutput *_audio_output = nullptr;
-    QSoundEffect *_audio_effect = nullptr;
+    // ---- Voice-note player state: the panel, playback and the audio-click watch
+    std::unique_ptr<VoiceNotes> voice_notes;
 
     // ---- Widgets
     QWebEngineView *web = nullptr;
@@ -226,7 +214,6 @@ public:
     QHBoxLayout *buttons_row = nullptr;
     QTabWidget *tabs = nullptr;
     QTimer *_sel_watch = nullptr;
-    QTimer *_audio_click_watch = nullptr;
 
     // ---- Icon tabs: the tiles and their files live in IconTabs, under the window's names
     std::unique_ptr<IconTabs> icon_tabs = std::make_unique<IconTabs>(*sheet);
@@ -444,14 +431,14 @@ public:
     void _apri_roadbook_file(const QString &path);
 
     // ---- Recent files, drops, crash recovery, OpenRally export, toolkit texts
-    QMenu *menu_recent = nullptr;
     QAction *act_esporta_openrally = nullptr;
-    std::unique_ptr<RecentFiles> recent_files;
+    // File › Open Recent and the list it shows.
+    std::unique_ptr<RecentFilesMenu> recent_menu;
     // Made before the constructor chooses the language (step 3 applies it).
     std::unique_ptr<ToolkitTranslations> toolkit_translations;
-    std::unique_ptr<RecoveryStore> recovery;
-    std::unique_ptr<AutosaveClock> autosave_clock;
-    QTimer *_autosave_watch = nullptr;
+    // The autosave snapshot and its offer after a crash.
+    std::unique_ptr<RecoveryFlow> recovery_flow;
+    // The user's input (idle time for autosave) and the files dropped on the window.
     WindowInputFilter *_input_filter = nullptr;
     // Adds the recent files menu and the OpenRally entry to the File menu.
     void _build_file_extras();
@@ -592,10 +579,6 @@ public:
     QMessageBox::StandardButton _show_box(const BoxMessage &box,
                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    VoicePlayer *_voice_player = nullptr;
-    // The page the audio-click watch and the marker visibility talk to: the map bridge unless
-    // a test gives another.
-    MapPage *voice_map_page = nullptr;
 
     // ---- Suggested notes (mainwindow_suggest.cpp): turns found from the track's shape,
     // reviewed in a dock and on the map; accepted ones become notes as W makes them.

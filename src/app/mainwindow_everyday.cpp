@@ -6,8 +6,6 @@
 #include "common/catalogue.h"
 #include "common/desktopopen.h"
 #include "common/dialogs.h"
-#include "recorder/voicenotepanel.h"
-#include "recorder/voiceplayer.h"
 #include "track/trackmath.h"
 
 #include <QAction>
@@ -127,14 +125,6 @@ void MainWindow::nuovo_roadbook()
     document->replace(Track(), fresh);
     _discard_recovery_snapshot();
     show_status(QStringLiteral("Pronto"));
-}
-
-void MainWindow::_close_voice_panel()
-{
-    // The panel names a marker of the track being replaced: its Play would find nothing.
-    if (_voice_player) _voice_player->stop();
-    _audio_panel_id = nullValue();
-    if (_audio_panel) _audio_panel->hide();
 }
 
 bool MainWindow::openUrl(const QUrl &url)

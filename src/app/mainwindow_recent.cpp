@@ -2,6 +2,7 @@
 // through the same prompt and import as the menu entries, by the file's kind.
 #include "app/mainwindow.h"
 
+#include "app/recentmenu.h"
 #include "common/catalogue.h"
 #include "common/recentfiles.h"
 #include "files/openrallyimport.h"
@@ -17,76 +18,33 @@ namespace vexa {
 void MainWindow::_build_file_extras()
 {
     // Open Recent under Open, the OpenRally export under the reader app's export.
-    menu_recent = new QMenu(menu_file);
-    menu_file->insertMenu(act_salva_roadbook, menu_recent);
-    connect(menu_recent, &QMenu::aboutToShow, this, &MainWindow::_rebuild_recent_menu);
+    recent_menu->build();
     act_esporta_openrally = new QAction(menu_file);
     menu_file->insertAction(act_exit, act_esporta_openrally);
     connect(act_esporta_openrally, &QAction::triggered, this, [this] { esporta_openrally(); });
     _build_openrally_import();
-    _rebuild_recent_menu();
 }
 
 void MainWindow::_retranslate_file_extras()
 {
-    if (menu_recent) {
-        menu_recent->setTitle(t(QStringLiteral("menu.recent_files")));
-        _rebuild_recent_menu();
-    }
+    recent_menu->retranslate();
     if (act_esporta_openrally) act_esporta_openrally->setText(t(QStringLiteral("menu.export_openrally")));
     _retranslate_openrally_import();
 }
 
 void MainWindow::_rebuild_recent_menu()
 {
-    if (!menu_recent) return;
-    menu_recent->clear();
-    const QList<RecentFile> list = recent_files->entries();
-    if (list.isEmpty()) {
-        QAction *none = menu_recent->addAction(t(QStringLiteral("recent.none")));
-        none->setEnabled(false);
-        return;
-    }
-    for (int i = 0; i < list.size(); ++i) {
-        const RecentFile entry = list.at(i);
-        // "&1 name — folder": the number is the entry's key, the folder tells equal names apart.
-        const QFileInfo info(entry.path);
-        const auto escaped = [](QString text) {
-            return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        };
-        const QString text = QLatin1Char('&') + QString::number(i + 1) + QLatin1Char(' ') +
-                             escaped(info.fileName()) + QStringLiteral(" — ") +
-                             escaped(QDir::toNativeSeparators(info.absolutePath()));
-        QAction *a = menu_recent->addAction(text);
-        a->setData(entry.path);
-        a->setToolTip(QDir::toNativeSeparators(entry.path));
-        connect(a, &QAction::triggered, this, [this, entry] { _open_recent(entry.path, entry.kind); });
-    }
-    menu_recent->addSeparator();
-    QAction *clear = menu_recent->addAction(t(QStringLiteral("recent.clear")));
-    connect(clear, &QAction::triggered, this, [this] {
-        recent_files->clear();
-        _rebuild_recent_menu();
-    });
+    recent_menu->rebuild();
 }
 
 void MainWindow::_note_recent(const QString &path, FileKind kind)
 {
-    recent_files->add(path, kind);
-    _rebuild_recent_menu();
+    recent_menu->note(path, kind);
 }
 
 void MainWindow::_open_recent(const QString &path, FileKind kind)
 {
-    if (!QFileInfo(path).isFile()) {
-        recent_files->remove(path);
-        _rebuild_recent_menu();
-        show_status(
-            t(QStringLiteral("recent.missing"), {{QStringLiteral("path"), QDir::toNativeSeparators(path)}}),
-            5000);
-        return;
-    }
-    _open_path(path, kind);
+    recent_menu->open(path, kind);
 }
 
 void MainWindow::_open_path(const QString &path, FileKind kind)

@@ -3,6 +3,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "app/voicenotes.h"
 #include "sheet/flowlayout.h"
 #include <QFile>
 #include <QFrame>
@@ -89,8 +90,8 @@ private Q_SLOTS:
 
         QCOMPARE(w._sel_watch->interval(), 250);
         QVERIFY(w._sel_watch->isActive());
-        QCOMPARE(w._audio_click_watch->interval(), 200);
-        QVERIFY(w._audio_click_watch->isActive());
+        QCOMPARE(w.voice_notes->click_watch()->interval(), 200);
+        QVERIFY(w.voice_notes->click_watch()->isActive());
         QVERIFY(w.actions().contains(w.act_crea_pdf));
         QVERIFY(dialogs.shown.isEmpty());
     }

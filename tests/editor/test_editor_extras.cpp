@@ -8,6 +8,7 @@
 #include "packfixture.h"
 #include "testmain.h"
 
+#include "app/recentmenu.h"
 #include "common/paths.h"
 #include "common/recentfiles.h"
 #include "files/roadbookwriter.h"
@@ -44,14 +45,14 @@ QStringList recentTexts(MainWindow &w)
 {
     w._rebuild_recent_menu();
     QStringList out;
-    for (QAction *a : w.menu_recent->actions())
+    for (QAction *a : w.recent_menu->menu()->actions())
         if (!a->isSeparator() && a->data().isValid()) out << QFileInfo(a->data().toString()).fileName();
     return out;
 }
 
 QAction *recentEntry(MainWindow &w, const QString &fileName)
 {
-    for (QAction *a : w.menu_recent->actions())
+    for (QAction *a : w.recent_menu->menu()->actions())
         if (QFileInfo(a->data().toString()).fileName() == fileName) return a;
     return nullptr;
 }
@@ -166,7 +167,7 @@ private Q_SLOTS:
         d.answerButton(QMessageBox::No);
         w.carica_gpx_path(gone);
         QCOMPARE(recentTexts(w), (QStringList{"gone.gpx", "etna.json", "giro.gpx"}));
-        QVERIFY(w.menu_recent->actions().first()->text().startsWith(QStringLiteral("&1 gone.gpx — ")));
+        QVERIFY(w.recent_menu->menu()->actions().first()->text().startsWith(QStringLiteral("&1 gone.gpx — ")));
 
         // A recent roadbook: the same prompt (answered Cancel) and nothing opened.
         w.file_modificato_flag = true;
@@ -196,10 +197,10 @@ private Q_SLOTS:
         QCOMPARE(w.salva_roadbook(), MainWindow::SaveOutcome::Saved);
         MainWindow again(&d, nullptr, options());
         QCOMPARE(recentTexts(again), (QStringList{"saved.json", "etna.json", "giro.gpx"}));
-        again.menu_recent->actions().last()->trigger(); // "Clear the list"
+        again.recent_menu->menu()->actions().last()->trigger(); // "Clear the list"
         QCOMPARE(recentTexts(again), QStringList{});
-        QCOMPARE(again.menu_recent->actions().size(), 1);
-        QVERIFY(!again.menu_recent->actions().first()->isEnabled());
+        QCOMPARE(again.recent_menu->menu()->actions().size(), 1);
+        QVERIFY(!again.recent_menu->menu()->actions().first()->isEnabled());
     }
 
     // The Italian File menu with its recent files, saved to build/screenshots/ for a look.
@@ -213,12 +214,12 @@ private Q_SLOTS:
         w.apri_roadbook_path(m_roadbook);
         w.show();
         w.menu_file->popup(w.mapToGlobal(QPoint(0, 0)));
-        w.menu_recent->popup(w.mapToGlobal(QPoint(w.menu_file->width(), 0)));
+        w.recent_menu->menu()->popup(w.mapToGlobal(QPoint(w.menu_file->width(), 0)));
         QTest::qWait(50);
         QCOMPARE(w.act_esporta_openrally->text(), QStringLiteral("Esporta OpenRally GPX…"));
-        QCOMPARE(w.menu_recent->title(), QStringLiteral("File recenti"));
+        QCOMPARE(w.recent_menu->menu()->title(), QStringLiteral("File recenti"));
         const QImage file = w.menu_file->grab().toImage();
-        const QImage recent = w.menu_recent->grab().toImage();
+        const QImage recent = w.recent_menu->menu()->grab().toImage();
         QImage both(file.width() + recent.width(), std::max(file.height(), recent.height()),
                     QImage::Format_RGB32);
         both.fill(Qt::white);
@@ -230,7 +231,7 @@ private Q_SLOTS:
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots"));
         QDir().mkpath(dir);
         QVERIFY(both.save(QDir(dir).filePath(QStringLiteral("file_menu_recent_it.png"))));
-        w.menu_recent->close();
+        w.recent_menu->menu()->close();
         w.menu_file->close();
     }
 

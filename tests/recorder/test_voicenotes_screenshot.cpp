@@ -8,6 +8,7 @@
 #include "packfixture.h"
 #include "testmain.h"
 
+#include "app/voicenotes.h"
 #include "recorder/voicenotepanel.h"
 #include "recorder/voiceplayer.h"
 
@@ -95,13 +96,13 @@ private Q_SLOTS:
         QVERIFY(m_f.showPoint(middle));
         QVERIFY(m_f.waitIdle());
         QVERIFY(m_f.clickPoint(middle));
-        QTRY_VERIFY_WITH_TIMEOUT(w._audio_panel && w._audio_panel->isVisible(), 30000);
-        auto *panel = qobject_cast<VoiceNotePanel *>(w._audio_panel.data());
+        QTRY_VERIFY_WITH_TIMEOUT(w.voice_notes->panel() && w.voice_notes->panel()->isVisible(), 30000);
+        auto *panel = w.voice_notes->panel();
         QCOMPARE(panel->lbl_numero->text(), QStringLiteral("Voice note ?"));
         QCOMPARE(panel->lbl_file->text(), QStringLiteral("File: n2.m4a"));
         const int boxes = int(m_f.dialogs.shown.size());
         // Plays as on a machine with sound, whatever this one has.
-        w._voice_player->setOutputProbe([] { return true; });
+        w.voice_notes->player()->setOutputProbe([] { return true; });
         panel->chk_implementato->click(); // the ring turns green
         panel->btn_play->click();
         QCOMPARE(int(m_f.dialogs.shown.size()), boxes);

@@ -7,6 +7,7 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include "app/voicenotes.h"
 #include "files/roadbookwriter.h"
 #include "recorder/voicenotepanel.h"
 #include "recorder/voiceplayer.h"
@@ -78,7 +79,7 @@ class TestVoicePlayer : public QObject
     FakeMapPage m_page;
     std::unique_ptr<MainWindow> m_w;
 
-    VoiceNotePanel *panel() const { return qobject_cast<VoiceNotePanel *>(m_w->_audio_panel.data()); }
+    VoiceNotePanel *panel() const { return m_w->voice_notes->panel(); }
     // The audio_id of the voice waypoint on track point i.
     QString idAt(int i) const
     {
@@ -107,8 +108,8 @@ private Q_SLOTS:
                               {"r2.m4a", QByteArray("not audio at all")}}));
         m_w = std::make_unique<MainWindow>(&m_d, nullptr, m_fx.options());
         // Playback goes on as on a machine with sound, whatever this one has.
-        m_w->_voice_player->setOutputProbe([] { return true; });
-        m_w->voice_map_page = &m_page;
+        m_w->voice_notes->player()->setOutputProbe([] { return true; });
+        m_w->voice_notes->set_map_page(&m_page);
         m_w->importa_da_vexa_recorder(m_pack);
         QCOMPARE(m_w->database_traccia.size(), 10);
         QCOMPARE(idAt(2), QStringLiteral("audio_001_1"));
@@ -117,15 +118,15 @@ private Q_SLOTS:
     // One question on its way at a time; the answer opens the panel on the marker.
     void clickWatch()
     {
-        m_w->_audio_click_watch->stop();
+        m_w->voice_notes->click_watch()->stop();
         m_page.log.clear();
         m_w->_controlla_click_audio();
         m_w->_controlla_click_audio();
         QCOMPARE(m_page.count(QStringLiteral("run"), QStringLiteral("takeAudioClick")), 1);
-        QVERIFY(m_w->_audio_poll_busy);
+        QVERIFY(m_w->voice_notes->poll_busy());
         m_page.answer(QStringLiteral("takeAudioClick"), QStringLiteral("nobody"));
         m_page.deliver();
-        QVERIFY(!m_w->_audio_poll_busy);
+        QVERIFY(!m_w->voice_notes->poll_busy());
         QVERIFY(!panel()); // no such marker: nothing happens
 
         m_w->_controlla_click_audio();
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(!panel()->isModal());
         QVERIFY(panel()->minimumWidth() >= 300);
         QCOMPARE(panel()->windowTitle(), QStringLiteral("Voice notes panel"));
-        QCOMPARE(m_w->_audio_panel_id.toString(), idAt(2));
+        QCOMPARE(m_w->voice_notes->shown_id().toString(), idAt(2));
         // A recorder voice waypoint keeps its number in audio_numero: "?".
         QCOMPARE(panel()->lbl_numero->text(), QStringLiteral("Voice note ?"));
         QCOMPARE(panel()->lbl_file->text(), QStringLiteral("File: r1.m4a"));
@@ -165,10 +166,10 @@ private Q_SLOTS:
         QCOMPARE(wav->bits, 16);
         QVERIFY2(wav->dataBytes > 16000 * 2 * 9 / 10,
                  qPrintable(QString::number(wav->dataBytes))); // ~1 s tone
-        QCOMPARE(m_w->_audio_effect->source(), QUrl::fromLocalFile(first));
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->_audio_effect->status() != QSoundEffect::Loading, 30000);
+        QCOMPARE(m_w->voice_notes->effect()->source(), QUrl::fromLocalFile(first));
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->voice_notes->effect()->status() != QSoundEffect::Loading, 30000);
         // The player decoded the WAV (the machine may have no audio device to hear it on).
-        QCOMPARE(m_w->_audio_effect->status(), QSoundEffect::Ready);
+        QCOMPARE(m_w->voice_notes->effect()->status(), QSoundEffect::Ready);
 
         play();
         QVERIFY(m_d.shown.isEmpty());
@@ -180,7 +181,7 @@ private Q_SLOTS:
         now.removeAll(QFileInfo(second).fileName());
         QCOMPARE(now, before);
         panel()->btn_stop->click();
-        QVERIFY(!m_w->_audio_effect->isPlaying());
+        QVERIFY(!m_w->voice_notes->effect()->isPlaying());
     }
 
     // The "implemented" state lives on the marker: it survives showing another marker, goes
@@ -243,15 +244,15 @@ private Q_SLOTS:
         QCOMPARE(ourTemporaries().size(), before.size() - 1);
 
         // No converter.
-        const QString ffmpeg = m_w->_voice_player->ffmpeg();
-        m_w->_voice_player->setFfmpeg(QString());
+        const QString ffmpeg = m_w->voice_notes->player()->ffmpeg();
+        m_w->voice_notes->player()->setFfmpeg(QString());
         m_w->mostra_pannello_audio(idAt(2));
         play();
         QCOMPARE(
             m_d.last().text,
             QStringLiteral(
                 "Impossibile riprodurre l'audio:\nffmpeg.exe non è presente nella cartella di Vexa Editor."));
-        m_w->_voice_player->setFfmpeg(ffmpeg);
+        m_w->voice_notes->player()->setFfmpeg(ffmpeg);
 
         // The pack moved away after the import: the system's reason.
         const QString moved = m_pack + QStringLiteral(".moved");
@@ -320,9 +321,9 @@ private Q_SLOTS:
     void noAudioOutput()
     {
         m_w->mostra_pannello_audio(idAt(2));
-        m_w->_voice_player->setOutputProbe([] { return false; });
+        m_w->voice_notes->player()->setOutputProbe([] { return false; });
         play();
-        m_w->_voice_player->setOutputProbe([] { return true; });
+        m_w->voice_notes->player()->setOutputProbe([] { return true; });
         QCOMPARE(m_d.shown.size(), 1);
         QCOMPARE(m_d.last().icon, QMessageBox::Warning);
         QCOMPARE(m_d.last().title, QStringLiteral("Nota vocale"));
@@ -350,7 +351,7 @@ private Q_SLOTS:
         m_w->carica_gpx_path(gpx);
         QCOMPARE(m_w->database_traccia.size(), 6);
         QVERIFY(!panel() || !panel()->isVisible());
-        QVERIFY(m_w->_audio_panel_id.isNull());
+        QVERIFY(m_w->voice_notes->shown_id().isNull());
 
         m_w->importa_da_vexa_recorder(m_pack);
         QCOMPARE(m_w->database_traccia.size(), 10);
@@ -359,7 +360,7 @@ private Q_SLOTS:
         m_w->file_modificato_flag = false;
         m_w->nuovo_roadbook();
         QVERIFY(!panel()->isVisible());
-        QVERIFY(m_w->_audio_panel_id.isNull());
+        QVERIFY(m_w->voice_notes->shown_id().isNull());
 
         // Back to the pack for the cases after.
         m_w->importa_da_vexa_recorder(m_pack);
