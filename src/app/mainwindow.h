@@ -278,9 +278,6 @@ public:
     // menu rules, map, then the sheet as the kind asks. scrollIdx is the track index the sheet
     // scrolls to after a point edit.
     void refresh_after_track_change(RefreshKind kind, std::optional<int> scrollIdx = std::nullopt);
-    // A roadbook read whole (an import, a restored snapshot) takes the track's place: the voice
-    // notes and the note indexes of the old one go with it.
-    void _take_roadbook_track(Track &&track);
     // Status line, action form: "<source> — <n> punti — <azione>", no timeout.
     void aggiorna_status(const QString &azione);
     // Status line, plain message; timeoutMs 0 keeps it until replaced.

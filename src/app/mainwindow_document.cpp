@@ -25,6 +25,8 @@ void MainWindow::_connect_document()
         if (document->history.applying())
             _refresh_notes(focus >= 0 ? std::optional<int>(focus) : std::nullopt);
     });
+    // The map shows the voice-note markers with the track.
+    connect(doc, &RoadbookDocument::voiceNotesChanged, this, [this] { invia_traccia_a_mappa(); });
     connect(doc, &RoadbookDocument::modifiedChanged, this, [this] { update_menu_traccia(); });
     connect(doc, &RoadbookDocument::metadataChanged, this, [this] {
         if (title_edit && title_edit->text() != document->titolo) title_edit->setText(document->titolo);

@@ -141,16 +141,6 @@ void MainWindow::_importa_openrally_file(const QString &path)
         dialogs().message(this, QMessageBox::Warning, t(QStringLiteral("openrally_import.title")), r.distanceGap);
 }
 
-void MainWindow::_take_roadbook_track(Track &&track)
-{
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
-    database_traccia = std::move(track);
-    num_punti_traccia = int(database_traccia.size());
-    _note_widgets_by_num.clear();
-    _note_idx_by_num.clear();
-}
-
 void MainWindow::rimuovi_tulip_importato()
 {
     const std::optional<int> num = sheet ? sheet->note_to_act_on() : std::nullopt;

@@ -57,18 +57,15 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
         return;
     }
 
-    database_traccia = std::move(r.track);
-    wpt_audio.clear();
-    wpt_audio_non_collocati.clear();
-    if (!r.collisionBox.isEmpty()) _show_box(r.collisionBox);
-    nome_file_gpx = r.sourceName;
-    if (title_edit) title_edit->setText(nome_file_gpx);
-    file_modificato_flag = false;
     _note_recent(path, FileKind::RecorderPack);
-    num_punti_traccia = int(database_traccia.size());
     try {
         // A new track, as a load: the views refresh and the undo history starts afresh.
-        refresh_after_track_change(RefreshKind::Load);
+        RoadbookDocument::Replacement what;
+        what.sourceName = r.sourceName;
+        what.title = r.sourceName;
+        what.roadbookPath = last_roadbook_path;
+        document->replace(std::move(r.track), what);
+        if (!r.collisionBox.isEmpty()) _show_box(r.collisionBox);
         _show_box(r.summary);
         if (_show_box(r.offer, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
             riduci_punti_rdp(soglia_rdp_default);
@@ -101,9 +98,7 @@ void MainWindow::importa_note_audio(const QString &givenPath)
         _show_box(r.failure);
         return;
     }
-    wpt_audio = std::move(r.placed);
-    wpt_audio_non_collocati = std::move(r.unplaced);
-    invia_traccia_a_mappa();
+    document->setVoiceNotes(std::move(r.placed), std::move(r.unplaced));
     _show_box(r.report);
     show_status(r.status, 3000);
 }

@@ -59,18 +59,18 @@ void MainWindow::_run_test_hook_from_environment()
         std::fprintf(stderr, "VEXA_TEST_EDIT_GPX: %s\n", qPrintable(r.failure.text));
         return;
     }
-    database_traccia = std::move(r.track);
-    nome_file_gpx = r.sourceName;
-    if (title_edit) title_edit->setText(nome_file_gpx);
     // One edit of each kind that a snapshot must carry: a caption and a header CAP.
-    for (TrackPoint &p : database_traccia) {
+    for (TrackPoint &p : r.track) {
         if (!p.isNote()) continue;
         p.note().testo = QStringLiteral("RECOVERY TEST");
         p.note().cap_hdr = 123.0;
         break;
     }
-    file_modificato_flag = true;
-    refresh_after_track_change(RefreshKind::Load);
+    RoadbookDocument::Replacement what;
+    what.sourceName = r.sourceName;
+    what.title = r.sourceName;
+    what.modified = true;
+    document->replace(std::move(r.track), what);
     std::fputs("TEST-EDIT-DONE\n", stdout);
     std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "files/recoverysnapshot.h"
+#include "files/documentio.h"
 #include "files/roadbookreader.h"
 #include "files/roadbookwriter.h"
 #include "sheet/iconlibrary.h"
@@ -55,6 +56,8 @@ void RecoveryFlow::start()
     m_watch->setInterval(std::clamp(options.autosaveIdleMs / 10, 50, 1000));
     connect(m_watch, &QTimer::timeout, this, &RecoveryFlow::tick);
     m_watch->start();
+    // A save or a first edit is acted on at once, not at the watch's next turn.
+    connect(m_window.document.get(), &RoadbookDocument::modifiedChanged, this, &RecoveryFlow::tick);
 
     if (options.offerRecovery) QTimer::singleShot(0, this, [this] { offer(); });
 }
@@ -67,7 +70,7 @@ void RecoveryFlow::activity()
 void RecoveryFlow::tick()
 {
     if (!m_store || !m_clock) return;
-    switch (m_clock->tick(nowMs(), m_window.file_modificato_flag, m_store->has_snapshot())) {
+    switch (m_clock->tick(nowMs(), m_window.document->file_modificato_flag, m_store->has_snapshot())) {
     case AutosaveClock::Action::None:
         return;
     case AutosaveClock::Action::Remove:
@@ -86,19 +89,17 @@ void RecoveryFlow::write_snapshot()
     // Whatever the outcome, the next attempt waits for new activity: a failing disk must not
     // be retried (and reported) every tick.
     m_clock->written();
-    MainWindow &w = m_window;
-    const QString title = w.title_edit ? w.title_edit->text().trimmed() : QString();
+    const RoadbookDocument &doc = *m_window.document;
     // The document a save would write now.
-    RoadbookMeta meta{title, {}};
-    if (!w.logo_path.trimmed().isEmpty()) meta.logo_path = QFileInfo(w.logo_path).absoluteFilePath();
-    const QByteArray document = roadbook_document(w.database_traccia, meta, IconLibrary(w.programDir()));
+    const QByteArray document =
+        roadbook_document(doc.database_traccia, document_meta(doc), IconLibrary(m_window.programDir()));
     RecoveryInfo info;
     info.time = QDateTime::currentDateTime();
-    info.source_name = w.nome_file_gpx;
-    info.roadbook_path = w.last_roadbook_path;
-    info.roadbook_loaded = w.roadbook_caricato;
+    info.source_name = doc.nome_file_gpx;
+    info.roadbook_path = doc.last_roadbook_path;
+    info.roadbook_loaded = doc.roadbook_caricato;
     if (const auto err = m_store->write(document, info))
-        w.show_status(t(QStringLiteral("recovery.write_failed"), {{QStringLiteral("error"), *err}}), 10000);
+        m_window.show_status(t(QStringLiteral("recovery.write_failed"), {{QStringLiteral("error"), *err}}), 10000);
 }
 
 void RecoveryFlow::discard_snapshot()
@@ -157,22 +158,19 @@ bool RecoveryFlow::restore(const RecoveryCandidate &c)
     }
 
     w.termina_muovi_punto();
-    w.roadbook_caricato = c.info.roadbook_loaded;
-    w._take_roadbook_track(std::move(r.track));
-    w.nome_file_gpx = c.info.source_name;
-    // The user's own document stays where it was; the next save proposes it.
-    w.last_roadbook_path = c.info.roadbook_path;
+    RoadbookDocument::Replacement what;
+    what.sourceName = c.info.source_name;
     // The document's own title member: the reader's fallback would name the snapshot file.
-    if (w.title_edit)
-        w.title_edit->setText(r.title == QFileInfo(c.snapshot_path).completeBaseName() ? QString() : r.title);
-    if (w.roadbook_caricato && w.title_edit)
-        w.setWindowTitle(QStringLiteral("Vexa Editor — ") + w.title_edit->text());
-    if (const auto logo = choose_logo(r.logo_path, w.default_logo_path)) w._set_logo_from_path(logo->path);
-
+    what.title = r.title == QFileInfo(c.snapshot_path).completeBaseName() ? QString() : r.title;
+    // The user's own document stays where it was; the next save proposes it.
+    what.roadbookPath = c.info.roadbook_path;
+    what.roadbookLoaded = c.info.roadbook_loaded;
     // Restored work is still unsaved work: the prompt asks for it, the history starts from it
     // as from an unsaved state, and the copy is ours now.
-    w.file_modificato_flag = true;
-    w.refresh_after_track_change(RefreshKind::Load);
+    what.modified = true;
+    if (what.roadbookLoaded) w.setWindowTitle(QStringLiteral("Vexa Editor — ") + what.title);
+    w.document->replace(std::move(r.track), what);
+    if (const auto logo = choose_logo(r.logo_path, w.default_logo_path)) w._set_logo_from_path(logo->path);
     if (const auto err = m_store->write(*bytes, c.info))
         w.show_status(t(QStringLiteral("recovery.write_failed"), {{QStringLiteral("error"), *err}}), 10000);
     m_store->discard(c);

@@ -24,7 +24,6 @@ void RoadbookDocument::replace(Track &&track, const Replacement &what)
     if (what.logoPath) logo_path = *what.logoPath;
     last_roadbook_path = what.roadbookPath;
     roadbook_caricato = what.roadbookLoaded;
-    const bool hadVoice = !wpt_audio.isEmpty() || !wpt_audio_non_collocati.isEmpty();
     wpt_audio.clear();
     wpt_audio_non_collocati.clear();
     const bool flagChanged = file_modificato_flag != what.modified;
@@ -33,7 +32,6 @@ void RoadbookDocument::replace(Track &&track, const Replacement &what)
     history.reset(!what.modified);
     // Every field is final before anyone hears: an observer reads the whole new state.
     Q_EMIT metadataChanged();
-    if (hadVoice) Q_EMIT voiceNotesChanged();
     Q_EMIT trackReplaced();
     if (flagChanged) Q_EMIT modifiedChanged(what.modified);
 }

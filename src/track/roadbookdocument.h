@@ -93,6 +93,8 @@ Q_SIGNALS:
     // Title, logo, source name or document file changed.
     void metadataChanged();
     void modifiedChanged(bool modified);
+    // The voice notes laid over the track changed (a replaced track drops its own, told by
+    // trackReplaced).
     void voiceNotesChanged();
     void saved(const QString &path);
 

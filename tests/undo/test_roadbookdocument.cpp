@@ -88,11 +88,14 @@ private Q_SLOTS:
         QVERIFY(import.ok);
         doc.wpt_audio << QVariantMap{{QStringLiteral("id"), 1}};
         doc.replaceWithImport(std::move(import));
-        QCOMPARE(seen.take(), (QStringList{"meta", "voice", "replaced"}));
+        QCOMPARE(seen.take(), (QStringList{"meta", "replaced"}));
         QCOMPARE(doc.database_traccia.size(), 1243);
         QCOMPARE(doc.nome_file_gpx, QStringLiteral("togeojson__blue_hills"));
         QCOMPARE(doc.titolo, doc.nome_file_gpx);
         QVERIFY(doc.wpt_audio.isEmpty()); // the voice notes of the old track went with it
+        doc.setVoiceNotes({QVariantMap{{QStringLiteral("id"), 2}}}, {});
+        QCOMPARE(seen.take(), (QStringList{"voice"}));
+        QCOMPARE(doc.wpt_audio.size(), 1);
         QVERIFY(!doc.file_modificato_flag);
         QVERIFY(!doc.history.stack().canUndo());
         const QStringList loaded = fullRecords(doc.database_traccia);
