@@ -175,13 +175,12 @@ std::future<PreparedRow> prepareAsync(QThreadPool &pool, std::function<QImage()>
 {
     auto promise = std::make_shared<std::promise<PreparedRow>>();
     std::future<PreparedRow> f = promise->get_future();
-    pool.start([promise, draw = std::move(draw), paper, keepJpeg]() mutable {
+    pool.start([promise, draw = std::move(draw), paper, keepJpeg] {
         try {
             promise->set_value(prepareRow(draw, paper, keepJpeg));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
-        draw = nullptr; // what the row was recorded with goes as soon as it is drawn
     });
     return f;
 }

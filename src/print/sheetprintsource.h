@@ -44,7 +44,7 @@ private:
     // The row widget shown as printed (unselected; a row of the sheet through its copy), and
     // the flags to render it with; null when there is nothing to render.
     QWidget *printedRow(int i, QWidget::RenderFlags *flags);
-    // The separators' centres and the frame's width in the row picture's pixels.
+    // The row's column separators' centres in its picture's pixels.
     QList<int> separatorCentres(int i) const;
     static void renderScaled(QWidget *w, QImage &picture, double scale, const QPoint &offset,
                              const QRegion &region, QWidget::RenderFlags flags);
