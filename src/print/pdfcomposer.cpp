@@ -227,8 +227,10 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
     // writer thread places them in the PDF in sheet order. A window of a few rows per worker
     // bounds the memory held, whatever the note count (a row at the print resolution is some
     // megabytes before compression).
+    // The pool does nearly all the work: recording and placing the rows take a fraction of it,
+    // so the calling thread and the writer share one core between them.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 2, 1, 6));
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
     const int window = 2 * pool.maxThreadCount() + 2;
 
     std::mutex mutex;
