@@ -8,6 +8,7 @@
 #include "print/racebook.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -48,6 +49,24 @@ double maxRssMb()
     return u.ru_maxrss / 1024.0;
 }
 
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 where there is none.
+double statusMb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Restarts the peak (VmHWM) from the current resident size, so the peak of one stage shows.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
 void BM_CreatePdf(benchmark::State &state)
 {
     const int notes = int(state.range(0));
@@ -63,6 +82,8 @@ void BM_CreatePdf(benchmark::State &state)
     QTemporaryDir dir;
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     int pages = 0;
+    const double before = statusMb("VmRSS");
+    resetPeak();
     for (auto _ : state) {
         const vexa::PdfOutcome r = w._compose_pdf(dir.filePath(QStringLiteral("bench.pdf")), a4);
         if (r.kind != vexa::PdfOutcome::Kind::Written) state.SkipWithError("PDF not written");
@@ -71,6 +92,9 @@ void BM_CreatePdf(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["MB"] = QFileInfo(dir.filePath(QStringLiteral("bench.pdf"))).size() / 1e6;
     state.counters["maxrss_MB"] = maxRssMb();
+    // What composing adds to the window holding the sheet: bounded, whatever the note count.
+    const double peak = statusMb("VmHWM");
+    if (before >= 0 && peak >= 0) state.counters["compose_extra_MB"] = peak - before;
 }
 // Linear in the notes: 2,000 under 8 s, 10,000 under 40 s (the last is run on request:
 // --benchmark_filter=BM_CreatePdf/10000).

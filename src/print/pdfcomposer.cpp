@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "print/pagegeometry.h"
+#include "print/pdfjpegsplicer.h"
 #include "print/pdfnames.h"
 #include "print/rowpicture.h"
 
@@ -137,20 +138,46 @@ private:
     QString m_logoError;
 };
 
+// A row ready for the page: its JPEG data when the PDF takes it as it is, else the picture
+// (JPEG-compressed and decoded again) for the PDF engine to compress; both null: left out.
+struct PreparedRow
+{
+    QByteArray jpeg;
+    QSize size;
+    QImage picture;
+};
+
 // One row picture being prepared on a worker thread.
 struct PendingRow
 {
     int index = 0;
-    std::future<QImage> picture;
+    std::future<PreparedRow> prepared;
 };
 
-std::future<QImage> prepareAsync(QThreadPool &pool, QImage picture, QSize paper)
+PreparedRow prepareRow(const std::function<QImage()> &draw, const QSize &paper, bool keepJpeg)
 {
-    auto promise = std::make_shared<std::promise<QImage>>();
-    std::future<QImage> f = promise->get_future();
-    pool.start([promise, picture = std::move(picture), paper]() mutable {
+    QImage picture = draw ? draw() : QImage();
+    if (picture.isNull()) return {};
+    if (!keepJpeg) {
+        QImage shown = paper_row_picture(picture, paper);
+        const QSize size = shown.size();
+        return {{}, size, std::move(shown)};
+    }
+    QImage scaled = paper_row_image(picture, paper);
+    picture = QImage();
+    QByteArray jpeg = row_jpeg(scaled);
+    if (jpeg.isEmpty()) return {{}, scaled.size(), scaled}; // no JPEG support: the plain picture
+    return {std::move(jpeg), scaled.size(), {}};
+}
+
+std::future<PreparedRow> prepareAsync(QThreadPool &pool, std::function<QImage()> draw, QSize paper,
+                                      bool keepJpeg)
+{
+    auto promise = std::make_shared<std::promise<PreparedRow>>();
+    std::future<PreparedRow> f = promise->get_future();
+    pool.start([promise, draw = std::move(draw), paper, keepJpeg] {
         try {
-            promise->set_value(paper_row_picture(picture, paper));
+            promise->set_value(prepareRow(draw, paper, keepJpeg));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
@@ -159,6 +186,12 @@ std::future<QImage> prepareAsync(QThreadPool &pool, QImage picture, QSize paper)
 }
 
 } // namespace
+
+std::function<QImage()> PrintSource::row_drawing(int i)
+{
+    QImage picture = row_picture(i);
+    return [picture = std::move(picture)] { return picture; };
+}
 
 QFont print_font(int pointSize)
 {
@@ -181,17 +214,23 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
     AtomicFileWriter out(job.path);
     if (const auto err = out.open()) return {Kind::OpenFailed, *err, 0};
 
-    QPdfWriter writer(out.device());
+    // The rows' JPEG data goes into the file as the workers made it, when this Qt allows.
+    const bool keepJpeg = PdfJpegSplicer::works();
+    PdfJpegSplicer splicer(out.device());
+    splicer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QPdfWriter writer(&splicer);
     if (!setUpWriter(writer, job)) return {Kind::Failed, QStringLiteral("page layout refused"), 0};
     const PageGeometry g = geometryOf(job);
 
-    // Three stages run side by side: the calling thread renders the row pictures (the sheet's
-    // widgets live there), a pool scales and compresses them, and one writer thread paints them
-    // into the PDF in sheet order (the PDF engine compresses each picture once more). A window
-    // of a few rows per worker bounds the memory held, whatever the note count (a row at the
-    // print resolution is some megabytes).
+    // Three stages run side by side: the calling thread records the rows (the sheet's widgets
+    // live there), a pool rasterises them at the print resolution and compresses them, and one
+    // writer thread places them in the PDF in sheet order. A window of a few rows per worker
+    // bounds the memory held, whatever the note count (a row at the print resolution is some
+    // megabytes before compression).
+    // The pool does nearly all the work: recording and placing the rows take a fraction of it,
+    // so the calling thread and the writer share one core between them.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 2, 1, 6));
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
     const int window = 2 * pool.maxThreadCount() + 2;
 
     std::mutex mutex;
@@ -243,21 +282,33 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
                     pending.pop_front();
                 }
                 changed.notify_all();
-                const QImage picture = row.picture.get(); // rethrows a worker's failure
+                const PreparedRow prepared = row.prepared.get(); // rethrows a worker's failure
                 const PagePlan::Row &r = plan.rows[row.index];
-                if (!picture.isNull()) {
+                if (!prepared.size.isEmpty()) {
                     while (page < r.page) {
                         if (!writer.newPage()) throw std::runtime_error("cannot start a new page");
                         pages.continuationHeader(++page);
                     }
-                    p.drawImage(QPoint(g.x0 + (g.W - picture.width()) / 2, r.top), picture);
+                    const QRect box(QPoint(g.x0 + (g.W - prepared.size.width()) / 2, r.top), prepared.size);
+                    if (!prepared.jpeg.isEmpty()) {
+                        splicer.begin_image(prepared.jpeg, prepared.size);
+                        p.drawImage(box, PdfJpegSplicer::stand_in());
+                        if (!splicer.end_image()) throw std::runtime_error("cannot place a row picture");
+                    } else {
+                        p.drawImage(box.topLeft(), prepared.picture);
+                    }
                 }
                 ++drawn;
             }
         } catch (...) {
             writerError = std::current_exception();
         }
-        if (p.isActive()) p.end(); // the painter is ended however the composition ends
+        if (p.isActive()) { // the painter is ended however the composition ends
+            if (keepJpeg) splicer.begin_tail();
+            p.end();
+            if (keepJpeg && !splicer.end_tail() && !writerError)
+                writerError = std::make_exception_ptr(std::runtime_error("cannot finish the PDF file"));
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex);
             writerDone = true;
@@ -276,9 +327,10 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
     try {
         report();
         for (int i = 0; i < total && !cancelled; ++i) {
-            QImage picture;
-            if (!plan.rows[i].size.isEmpty()) picture = source.row_picture(i);
-            std::future<QImage> prepared = prepareAsync(pool, std::move(picture), plan.rows[i].size);
+            std::function<QImage()> draw;
+            if (!plan.rows[i].size.isEmpty()) draw = source.row_drawing(i);
+            std::future<PreparedRow> prepared =
+                prepareAsync(pool, std::move(draw), plan.rows[i].size, keepJpeg);
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return int(pending.size()) < window || writerDone; });
@@ -324,11 +376,12 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
         out.cancel();
         return result;
     }
+    // A cancel that comes while the last rows are written still counts: the file is not kept.
+    if (!cancelled && progress && !progress(total, total)) cancelled = true;
     if (cancelled) {
         out.cancel();
         return {Kind::Cancelled, {}, result.pages};
     }
-    if (progress) progress(total, total);
     if (const auto err = out.commit()) return {Kind::Failed, *err, result.pages};
     return result;
 }

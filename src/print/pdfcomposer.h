@@ -24,6 +24,10 @@ public:
     virtual QVector<QSize> row_sizes() = 0;
     // Row `i` at its on-screen size, framed and marked; null: left out.
     virtual QImage row_picture(int i) = 0;
+    // Row `i` as work for another thread: called in sheet order on the composing thread, it
+    // returns what makes the row's picture (as row_picture would) on a worker thread, so the
+    // costly rasterising runs side by side. The default makes the picture here.
+    virtual std::function<QImage()> row_drawing(int i);
 };
 
 struct PdfJob

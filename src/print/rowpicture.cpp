@@ -23,7 +23,7 @@ void mark_row_picture(QImage &picture, const QList<int> &separatorCentres, int p
         p.drawLine(QPoint(x, 0), QPoint(x, picture.height() - 1));
 }
 
-QImage paper_row_picture(const QImage &picture, const QSize &paper)
+QImage paper_row_image(const QImage &picture, const QSize &paper)
 {
     if (picture.isNull() || paper.isEmpty()) return {};
     // A picture rendered at the paper's size needs no scaling.
@@ -38,14 +38,26 @@ QImage paper_row_picture(const QImage &picture, const QSize &paper)
         p.end();
         scaled = flat;
     }
+    return scaled;
+}
+
+QByteArray row_jpeg(const QImage &image, int quality)
+{
     QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(80);
-        if (!writer.write(scaled)) return scaled; // no JPEG support: the plain picture
-    }
+    if (image.isNull()) return jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(image)) jpeg.clear();
+    return jpeg;
+}
+
+QImage paper_row_picture(const QImage &picture, const QSize &paper)
+{
+    const QImage scaled = paper_row_image(picture, paper);
+    const QByteArray jpeg = row_jpeg(scaled);
+    if (jpeg.isEmpty()) return scaled; // no JPEG support: the plain picture
     QImage decoded;
     if (!decoded.loadFromData(jpeg, "jpeg")) return scaled;
     return decoded;

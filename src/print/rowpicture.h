@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -15,5 +16,10 @@ void mark_row_picture(QImage &picture, const QList<int> &separatorCentres, int p
 // kept), flattened onto white when it has transparency, then JPEG-compressed at quality 80
 // and decoded again. Safe to call from any thread.
 QImage paper_row_picture(const QImage &picture, const QSize &paper);
+
+// The two halves of it: the picture scaled and flattened for paper, and its JPEG data at
+// `quality` (empty without JPEG support). Safe to call from any thread.
+QImage paper_row_image(const QImage &picture, const QSize &paper);
+QByteArray row_jpeg(const QImage &image, int quality = 80);
 
 } // namespace vexa

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPicture>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTextDocument>
@@ -139,10 +140,10 @@ QVector<QSize> SheetPrintSource::row_sizes()
     return sizes;
 }
 
-QImage SheetPrintSource::row_picture(int i)
+QWidget *SheetPrintSource::printedRow(int i, QWidget::RenderFlags *flags)
 {
     QWidget *w = i >= 0 && i < m_rows.size() ? m_rows[i].data() : nullptr;
-    if (!w || w->size().isEmpty()) return {};
+    if (!w || w->size().isEmpty()) return nullptr;
     auto *row = qobject_cast<NoteRow *>(w);
     if (row)
         row->set_selected(false);
@@ -153,33 +154,93 @@ QImage SheetPrintSource::row_picture(int i)
     // square of the rows. The copy shows the same texts, fonts and tulip without the screen-only
     // looks (the recent note's orange box, hover, selections).
     QWidget *shown = row ? static_cast<QWidget *>(copyOf(*row)) : w;
-    QImage picture((QSizeF(w->size()) * m_rowScale).toSize(), QImage::Format_RGB32);
-    if (picture.isNull()) return {};
-    picture.fill(Qt::white);
     // The copy is a window of its own: its window background would not be the panel's white.
-    const QWidget::RenderFlags flags = shown == w ? QWidget::DrawWindowBackground | QWidget::DrawChildren
-                                                  : QWidget::RenderFlags(QWidget::DrawChildren);
-    renderScaled(shown, picture, m_rowScale, QPoint(), QRegion(), flags);
-    if (shown != w) {
-        // The render laid the copy out itself: the layout requests its filling posted would only
-        // pile up while no event loop turns (vexa-cli), one set per row.
-        QCoreApplication::removePostedEvents(shown);
-        for (QObject *child : shown->findChildren<QObject *>())
-            QCoreApplication::removePostedEvents(child);
-    }
+    *flags = shown == w ? QWidget::DrawWindowBackground | QWidget::DrawChildren
+                        : QWidget::RenderFlags(QWidget::DrawChildren);
+    return shown;
+}
 
-    // The marks in the picture's own pixels, as wide on paper as on a screen-sized picture.
+namespace {
+
+// The render laid the copy out itself: the layout requests its filling posted would only pile
+// up while no event loop turns (vexa-cli), one set per row.
+void dropPostedEvents(QWidget *copy)
+{
+    QCoreApplication::removePostedEvents(copy);
+    for (QObject *child : copy->findChildren<QObject *>())
+        QCoreApplication::removePostedEvents(child);
+}
+
+} // namespace
+
+QList<int> SheetPrintSource::separatorCentres(int i) const
+{
     QList<int> separators;
+    const auto *row = i >= 0 && i < m_rows.size() ? qobject_cast<const NoteRow *>(m_rows[i].data()) : nullptr;
     if (row) {
         for (const QWidget *sep : {static_cast<QWidget *>(row->sep1), static_cast<QWidget *>(row->sep2)})
             if (sep) separators.append(int(std::lround((sep->x() + sep->width() / 2) * m_rowScale)));
     }
+    return separators;
+}
+
+QImage SheetPrintSource::row_picture(int i)
+{
+    QWidget::RenderFlags flags;
+    QWidget *shown = printedRow(i, &flags);
+    if (!shown) return {};
+    QImage picture((QSizeF(m_rows[i]->size()) * m_rowScale).toSize(), QImage::Format_RGB32);
+    if (picture.isNull()) return {};
+    picture.fill(Qt::white);
+    renderScaled(shown, picture, m_rowScale, QPoint(), QRegion(), flags);
+    if (shown != m_rows[i].data()) dropPostedEvents(shown);
+    // The marks in the picture's own pixels, as wide on paper as on a screen-sized picture.
     try {
-        mark_row_picture(picture, separators, int(std::lround(6 * m_rowScale)));
+        mark_row_picture(picture, separatorCentres(i), int(std::lround(6 * m_rowScale)));
     } catch (...) {
         // An unmarked row still prints.
     }
     return picture;
+}
+
+std::function<QImage()> SheetPrintSource::row_drawing(int i)
+{
+    QWidget::RenderFlags flags;
+    QWidget *shown = printedRow(i, &flags);
+    if (!shown) return [] { return QImage(); };
+    // Recording keeps the drawing as commands (texts as texts, lines as lines); rasterising them
+    // at the print resolution, most of all the large glyphs, is the costly part and is left to
+    // the caller's thread. The replay goes through a scaled painter on a picture of the
+    // screen's resolution, as the direct rendering does, so fonts keep their sizes.
+    auto recording = std::make_shared<QPicture>();
+    {
+        QPainter p(recording.get());
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        shown->render(&p, QPoint(), QRegion(), flags);
+    }
+    if (shown != m_rows[i].data()) dropPostedEvents(shown);
+    const QSize size = (QSizeF(m_rows[i]->size()) * m_rowScale).toSize();
+    const double scale = m_rowScale;
+    const QList<int> separators = separatorCentres(i);
+    return [recording = std::move(recording), size, scale, separators]() -> QImage {
+        QImage picture(size, QImage::Format_RGB32);
+        if (picture.isNull()) return {};
+        picture.fill(Qt::white);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.scale(scale, scale);
+            p.drawPicture(QPoint(0, 0), *recording);
+        }
+        try {
+            mark_row_picture(picture, separators, int(std::lround(6 * scale)));
+        } catch (...) {
+            // An unmarked row still prints.
+        }
+        return picture;
+    };
 }
 
 } // namespace vexa

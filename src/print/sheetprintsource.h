@@ -29,6 +29,9 @@ public:
     QImage title_picture() override;
     QVector<QSize> row_sizes() override;
     QImage row_picture(int i) override;
+    // The row recorded here and rasterised at the print resolution wherever the result runs:
+    // the same picture as row_picture() within antialiasing, for a fraction of this thread's time.
+    std::function<QImage()> row_drawing(int i) override;
 
     // The style a row widget without its own unselected look gets.
     static const QString PLAIN_ROW_STYLE;
@@ -38,6 +41,11 @@ private:
     QImage renderFromRight(QWidget *area, int grow) const;
     // A widget rendered at the print scale onto white, `grow` px of white around it.
     QImage renderOnWhite(QWidget *w, int grow) const;
+    // The row widget shown as printed (unselected; a row of the sheet through its copy), and
+    // the flags to render it with; null when there is nothing to render.
+    QWidget *printedRow(int i, QWidget::RenderFlags *flags);
+    // The row's column separators' centres in its picture's pixels.
+    QList<int> separatorCentres(int i) const;
     static void renderScaled(QWidget *w, QImage &picture, double scale, const QPoint &offset,
                              const QRegion &region, QWidget::RenderFlags flags);
 

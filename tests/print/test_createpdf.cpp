@@ -1,8 +1,10 @@
 #include <QApplication>
 
 #include "../app/windowfixture.h"
+#include "../editor/editorfixtures.h"
 #include "popplertools.h"
 #include "print/pdfnames.h"
+#include "print/sheetprintsource.h"
 #include "sheet/noterow.h"
 #include "testmain.h"
 
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace vexa;
 using vexa::test::ScriptedDialogs;
@@ -48,6 +51,21 @@ public:
         return std::make_unique<Failing>();
     }
 };
+
+// Mean difference per colour channel (0-255) of two pictures of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(r));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            sum += qAbs(qRed(p[c]) - qRed(q[c])) + qAbs(qGreen(p[c]) - qGreen(q[c])) + qAbs(qBlue(p[c]) - qBlue(q[c]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
 
 int imagesOnPage(const QString &pdf, int page, int height)
 {
@@ -304,6 +322,38 @@ private Q_SLOTS:
                 orange += c.red() > 220 && c.green() > 120 && c.green() < 185 && c.blue() < 80;
             }
         QCOMPARE(orange, 0);
+    }
+
+    // A row recorded here and rasterised on another thread, as the composition does, is the row
+    // rendered directly within antialiasing: captions, CAP, junctions, icons turned and
+    // mirrored, frame and separators at their sizes and places.
+    void recordedRowMatchesDirect()
+    {
+        QTemporaryDir icons;
+        m_w->database_traccia = test::richTrack(icons.filePath(QStringLiteral("Icons")));
+        m_w->refresh_after_track_change(RefreshKind::Load);
+        QApplication::processEvents();
+        const QList<QWidget *> rows = m_w->_iter_note_widgets();
+        QVERIFY(rows.size() >= 3);
+        SheetPrintSource source(m_w->right, m_w->upper_header, m_w->titolo_roadbook, rows, 3.2, 3.2,
+                                m_w->sheet->fonts());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QImage direct = source.row_picture(i);
+            const std::function<QImage()> draw = source.row_drawing(i);
+            QImage replayed;
+            std::thread([&] { replayed = draw(); }).join();
+            QCOMPARE(replayed.size(), direct.size());
+            QVERIFY(test::darkPixels(direct) > direct.width() * 20);
+            const double diff = meanDifference(replayed, direct);
+            QVERIFY2(diff < 3.0, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(diff)));
+        }
+        // Texts land within a fraction of a print pixel of the direct rendering (under 1 here);
+        // the bound still tells a misplaced drawing apart: the row one screen pixel lower.
+        const QImage direct = source.row_picture(1);
+        QImage shifted(direct.size(), QImage::Format_RGB32);
+        shifted.fill(Qt::white);
+        QPainter(&shifted).drawImage(0, 3, direct);
+        QVERIFY(meanDifference(shifted, direct) > 3.0);
     }
 
     // The time hint shows once composing starts, never while the file is being chosen.

@@ -2,10 +2,12 @@
 #include "popplertools.h"
 #include "print/pagegeometry.h"
 #include "print/pdfcomposer.h"
+#include "print/pdfjpegsplicer.h"
 #include "print/pdfnames.h"
 #include "print/rowpicture.h"
 #include "testmain.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -28,6 +30,8 @@ public:
     int throwAt = -1;
     int rendered = 0;
 
+    QColor rowColour{0x40, 0x80, 0x20};
+
     QImage header_picture() override { return picture(header, Qt::cyan); }
     QImage title_picture() override { return picture(title, Qt::yellow); }
     QVector<QSize> row_sizes() override { return rows; }
@@ -35,7 +39,7 @@ public:
     {
         if (i == throwAt) throw std::runtime_error("row picture failed");
         ++rendered;
-        return picture(rows[i], QColor(0x40, 0x80, 0x20));
+        return picture(rows[i], rowColour);
     }
 
 private:
@@ -47,6 +51,24 @@ private:
         return img;
     }
 };
+
+// Every object the cross-reference table names starts where the table says.
+bool crossReferencesSound(const QByteArray &pdf)
+{
+    const auto sx = pdf.lastIndexOf("startxref\n");
+    if (sx < 0) return false;
+    const qint64 x = pdf.mid(sx + 10, 20).trimmed().split('\n').value(0).trimmed().toLongLong();
+    if (!pdf.mid(x).startsWith("xref\n0 ")) return false;
+    const auto lineEnd = pdf.indexOf('\n', x + 5);
+    const int count = pdf.mid(x + 7, lineEnd - x - 7).toInt();
+    for (int i = 1; i < count; ++i) {
+        const QByteArray entry = pdf.mid(lineEnd + 1 + 20 * i, 20);
+        if (entry.size() != 20) return false;
+        if (entry.at(17) == 'n' && !pdf.mid(entry.left(10).toLongLong()).startsWith(QByteArray(QByteArray::number(i) + " 0 obj")))
+            return false;
+    }
+    return count > 1;
+}
 
 PdfJob a4Job(const QString &path, QPageLayout::Orientation o = QPageLayout::Portrait)
 {
@@ -238,6 +260,59 @@ private Q_SLOTS:
         QCOMPARE(rows, 20);
     }
 
+    // The rows' JPEG data goes into the file as made, not compressed once more by the PDF
+    // engine; the file stays sound around it, and a reader shows the row, not a stand-in.
+    void rowJpegKeptAsMade()
+    {
+        QVERIFY(PdfJpegSplicer::works());
+        QTemporaryDir dir;
+        FakeSource src;
+        src.rowColour = QColor(0xc0, 0x30, 0x30);
+        src.rows = QVector<QSize>(9, QSize(602, 160));
+        const PdfJob job = a4Job(dir.filePath(QStringLiteral("kept.pdf")));
+        QCOMPARE(int(compose_pdf(job, src).kind), int(PdfOutcome::Kind::Written));
+        QFile f(job.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        QVERIFY(crossReferencesSound(pdf));
+
+        const QImage row = src.row_picture(0);
+        const QImage onPaper = paper_row_image(row, QSize(1777, 472)); // the row's paper size
+        const QByteArray expected = row_jpeg(onPaper);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(pdf.count(expected), 9);
+
+        test::runTool("pdfimages", {"-j", job.path, dir.filePath("img")});
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("img-*")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 11); // header, title, nine rows
+        QFile extracted(dir.filePath(files[2]));
+        QVERIFY(extracted.open(QIODevice::ReadOnly));
+        QCOMPARE(extracted.readAll(), expected);
+        const QImage shown(dir.filePath(files.last()));
+        QCOMPARE(shown.size(), onPaper.size());
+        const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(qAbs(c.red() - 0xc0) < 8 && qAbs(c.green() - 0x30) < 8, qPrintable(c.name()));
+    }
+
+    // Bytes that are not what the splice expects pass through unchanged and are reported.
+    void unexpectedBytesPassThrough()
+    {
+        QByteArray out;
+        QBuffer target(&out);
+        target.open(QIODevice::WriteOnly);
+        PdfJpegSplicer splicer(&target);
+        splicer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        splicer.begin_image(QByteArray("\xff\xd8 not drawn"), QSize(10, 10));
+        splicer.write("7 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width 9\n>>\nendobj\n");
+        QVERIFY(!splicer.end_image());
+        splicer.begin_tail();
+        splicer.write("trailer\n<<\n>>\nstartxref\n12\n%%EOF\n");
+        QVERIFY(!splicer.end_tail());
+        QCOMPARE(out, QByteArray("7 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width 9\n>>\nendobj\n"
+                                 "trailer\n<<\n>>\nstartxref\n12\n%%EOF\n"));
+        QCOMPARE(splicer.written(), qint64(out.size()));
+    }
+
     // Landscape A4: the same rules on the turned page (fewer rows per page).
     void landscape()
     {
@@ -273,6 +348,11 @@ private Q_SLOTS:
         r = compose_pdf(a4Job(target), src, [](int done, int) { return done < 3; });
         QCOMPARE(int(r.kind), int(PdfOutcome::Kind::Cancelled));
         QVERIFY(src.rendered < 200);
+        // Cancelled as the last rows were written: still no file.
+        FakeSource few;
+        few.rows = QVector<QSize>(4, QSize(602, 160));
+        r = compose_pdf(a4Job(target), few, [](int done, int total) { return done < total; });
+        QCOMPARE(int(r.kind), int(PdfOutcome::Kind::Cancelled));
 
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
