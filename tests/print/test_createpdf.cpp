@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "../app/windowfixture.h"
+#include "clirun.h"
 #include "popplertools.h"
 #include "print/pdfnames.h"
 #include "sheet/noterow.h"
@@ -176,6 +177,39 @@ private Q_SLOTS:
         QCOMPARE(logos, 1);
         QVERIFY(!m_dialogs->progressUpdates.isEmpty());
         QCOMPARE(m_dialogs->progressUpdates.last(), QStringLiteral("20/20 Row 20 of 20"));
+    }
+
+    // The same roadbook printed by the editor after Open and by vexa-cli pdf: the same pages,
+    // the same texts on each, the same pictures at the same sizes.
+    void sameAsCommandLine()
+    {
+        const QString roadbook = test::dataFile(QStringLiteral("roadbook/blue_hills_drawn.json"));
+        m_w.reset();
+        MainWindow w(m_dialogs.get(), nullptr, m_fx.options(test::resourceDir()));
+        w.show();
+        QApplication::processEvents();
+        w._apri_roadbook_file(roadbook);
+        QCOMPARE(w.last_roadbook_path, roadbook);
+        const QString editor = m_out.filePath(QStringLiteral("editor.pdf"));
+        answerPrintAndSave(editor);
+        w.crea_pdf();
+
+        const QString cli = m_out.filePath(QStringLiteral("cli.pdf"));
+        const test::CliRun run = test::runCli({QStringLiteral("pdf"), roadbook, QStringLiteral("-o"), cli});
+        QVERIFY2(run.code == 0, run.err.constData());
+
+        const int pages = test::pdfPages(editor);
+        QVERIFY(pages >= 8);
+        QCOMPARE(test::pdfPages(cli), pages);
+        for (int p = 1; p <= pages; ++p)
+            QCOMPARE(test::pdfText(cli, p), test::pdfText(editor, p));
+        const auto sizes = [](const QString &pdf) {
+            QStringList list;
+            for (const auto &img : test::pdfImages(pdf))
+                list << QStringLiteral("%1:%2x%3").arg(img.page).arg(img.width).arg(img.height);
+            return list;
+        };
+        QCOMPARE(sizes(cli), sizes(editor));
     }
 
     // The placeholder title: the box comes before the save dialog and no title is printed.
