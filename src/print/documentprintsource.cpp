@@ -101,10 +101,12 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
 
     m_sheet = std::make_unique<Sheet>(m_track, m_noteRoot, m_noteV, m_noteScroll);
     m_sheet->rebuild_notes_from_db();
-    // As Create PDF brings the window's panel up to date before its pictures are taken.
+    // As Create PDF brings the window's panel up to date before its pictures are taken. What
+    // building the rows posted is delivered now: left queued (no event loop turns in vexa-cli),
+    // it would make every later look through the queue as long as the sheet.
     m_noteV->activate();
     m_panel->layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
 
     QList<QWidget *> rows;
     rows.reserve(m_sheet->_note_widgets_by_num.size());
