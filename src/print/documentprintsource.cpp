@@ -26,6 +26,9 @@ namespace {
 // block and the command bar with the icon tabs under it. A sheet of three notes or more
 // scrolls there, and its rows are as wide as the scroll bar leaves them.
 constexpr int kNoteListH = 380;
+// The narrowest a note row gets: the window's right panel is this plus the scroll bar wide at
+// its start-up size.
+constexpr int kRowW = 602;
 
 Track detachedCopy(const Track &track)
 {
@@ -67,7 +70,7 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
         m_panel->setPalette(pal);
         m_panel->setAutoFillBackground(true);
     }
-    const int panelW = 602 + m_panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int panelW = kRowW + m_panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     auto *column = new QVBoxLayout(m_panel.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
