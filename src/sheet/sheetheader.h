@@ -20,8 +20,7 @@ public:
     static constexpr int LABEL_FONT_PT = 11;
     static constexpr int TITLE_H = 45;
 
-    // Its heights follow the window's: a quarter of it and a bit for the block, a twentieth
-    // for the title frame.
+    // Its heights follow the window's: 26 % of it for the block, 5 % for the title frame.
     explicit SheetHeader(int windowHeight, QWidget *parent = nullptr);
 
     void set_km(double km);

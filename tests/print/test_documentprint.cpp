@@ -5,10 +5,15 @@
 #include "print/documentprintsource.h"
 #include "print/pagegeometry.h"
 #include "sheet/iconlibrary.h"
+#include "sheet/sheetheader.h"
 #include "testmain.h"
 #include "track/roadbookdocument.h"
 
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -133,6 +138,33 @@ private Q_SLOTS:
             QVERIFY2(ink > 0.02 && ink < 0.6, qPrintable(QString::number(ink)));
             QCOMPARE(qGray(row.pixel(1, row.height() / 2)), 0); // the frame
         }
+    }
+
+    // The header block the window shows and the document print builds: its parts by name, its
+    // heights after the window's, the figures as the header writes them, the logo fitted to
+    // its label from the full-size image.
+    void headerBlock()
+    {
+        SheetHeader block(900);
+        QCOMPARE(block.objectName(), QStringLiteral("HeaderBlock"));
+        QCOMPARE(block.maximumHeight(), 234);
+        QCOMPARE(block.title_frame->objectName(), QStringLiteral("TitleFrame"));
+        QCOMPARE(block.title_frame->maximumHeight(), 45);
+        QCOMPARE(block.title_edit->objectName(), QStringLiteral("titolo_roadbook"));
+        QCOMPARE(block.lbl_km->font().pointSize(), SheetHeader::KM_FONT_PT);
+        QCOMPARE(block.lbl_km_caption->text(), QStringLiteral("Km Totali:"));
+        block.set_km(52.514);
+        block.set_note_count(48);
+        QCOMPARE(block.lbl_km->text(), QStringLiteral("52.51"));
+        QCOMPARE(block.lbl_note->text(), QStringLiteral("48"));
+
+        block.resize(617, 234);
+        block.layout()->activate();
+        const QPixmap full = QPixmap::fromImage(stripes(900, 300));
+        block.fit_logo(full);
+        QCOMPARE(block.logo->pixmap().height(), block.logo->height());
+        block.fit_logo(QPixmap()); // a null image leaves the label as it was
+        QCOMPARE(block.logo->pixmap().height(), block.logo->height());
     }
 
     // Nothing to print but the header: one page with the header and title pictures.
