@@ -100,7 +100,8 @@ void BM_DocumentPdf(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         vexa::DocumentPrintSource source(doc, QImage(), a4);
-        const vexa::PdfOutcome r = vexa::compose_pdf(source.job(dir.filePath(QStringLiteral("doc.pdf"))), source);
+        const vexa::PdfOutcome r =
+            vexa::compose_pdf(source.job(dir.filePath(QStringLiteral("doc.pdf"))), source);
         if (r.kind != vexa::PdfOutcome::Kind::Written) state.SkipWithError("PDF not written");
         pages = r.pages;
     }

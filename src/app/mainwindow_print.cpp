@@ -32,7 +32,8 @@ void MainWindow::_deselect_all_for_print()
     _printing()._deselect_all_for_print();
 }
 
-PdfOutcome MainWindow::_compose_pdf(const QString &path, const QPageLayout &layout, const PdfProgress &progress)
+PdfOutcome MainWindow::_compose_pdf(const QString &path, const QPageLayout &layout,
+                                    const PdfProgress &progress)
 {
     return _printing()._compose_pdf(path, layout, progress);
 }

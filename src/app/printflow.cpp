@@ -134,8 +134,8 @@ QImage PrintFlow::_grab_title_image()
 
 std::unique_ptr<PrintSource> PrintFlow::_sheet_print_source()
 {
-    return std::make_unique<SheetPrintSource>(w.right, w.upper_header, w.titolo_roadbook, _iter_note_widgets(),
-                                              _print_scale, _print_row_scale,
+    return std::make_unique<SheetPrintSource>(w.right, w.upper_header, w.titolo_roadbook,
+                                              _iter_note_widgets(), _print_scale, _print_row_scale,
                                               w.sheet ? w.sheet->fonts() : NoteFonts());
 }
 
@@ -148,7 +148,8 @@ void PrintFlow::_prepare_sheet_for_print()
     QCoreApplication::processEvents();
 }
 
-PdfOutcome PrintFlow::_compose_pdf(const QString &path, const QPageLayout &layout, const PdfProgress &progress)
+PdfOutcome PrintFlow::_compose_pdf(const QString &path, const QPageLayout &layout,
+                                   const PdfProgress &progress)
 {
     _prepare_sheet_for_print();
     // Pictures as sharp as the paper: the header fills the usable width and a row its size on
@@ -213,10 +214,10 @@ void PrintFlow::crea_pdf()
         layout = QPageLayout(QPageSize(dialogPrinter.pageLayout().pageSize()),
                              dialogPrinter.pageLayout().orientation(), QMarginsF());
 
-    const PdfOutcome r = _compose_with_progress(t(QStringLiteral("action.create_pdf")),
-                                                [&](const PdfProgress &progress) {
-                                                    return w._compose_pdf(path, layout, progress);
-                                                });
+    const PdfOutcome r =
+        _compose_with_progress(t(QStringLiteral("action.create_pdf")), [&](const PdfProgress &progress) {
+            return w._compose_pdf(path, layout, progress);
+        });
     restore();
     _report_pdf_outcome(r, path);
 }
@@ -289,8 +290,8 @@ void PrintFlow::print_race_roadbook()
     const RacePage page = choice == 0 ? RacePage::A5 : choice == 1 ? RacePage::A4 : RacePage::Roll150;
 
     const QString title = w.titolo_roadbook ? w.titolo_roadbook->text() : QString();
-    const QString path =
-        _ask_pdf_path(raceFileName(proposed_pdf_path(title.trimmed(), w.nome_file_gpx, w.last_roadbook_path)));
+    const QString path = _ask_pdf_path(
+        raceFileName(proposed_pdf_path(title.trimmed(), w.nome_file_gpx, w.last_roadbook_path)));
     if (path.isEmpty()) return;
 
     QAction *action = w.act_print_race;

@@ -79,7 +79,8 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
     m_header->title_edit->setText(m_title);
     m_header->set_km(total_km(m_track));
     // After an open the header counts the numbered notes, as the status line does.
-    m_header->set_note_count(document.roadbook_caricato ? count_numbered_notes(m_track) : count_notes(m_track));
+    m_header->set_note_count(document.roadbook_caricato ? count_numbered_notes(m_track)
+                                                        : count_notes(m_track));
     column->addWidget(m_header);
 
     m_noteScroll = new QScrollArea(m_panel.get());
@@ -117,10 +118,11 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
         QWidget *w = m_noteV->itemAt(i)->widget();
         if (w && !w->isHidden()) rows.append(w);
     }
-    const PrintScales scales =
-        print_scales(m_layout, m_dpi, m_header->upper_header->width(), rows.isEmpty() ? QSize() : rows.first()->size());
-    m_pictures = std::make_unique<SheetPrintSource>(m_panel.get(), m_header->upper_header, m_header->title_edit,
-                                                    rows, scales.header, scales.row, m_sheet->fonts());
+    const PrintScales scales = print_scales(m_layout, m_dpi, m_header->upper_header->width(),
+                                            rows.isEmpty() ? QSize() : rows.first()->size());
+    m_pictures =
+        std::make_unique<SheetPrintSource>(m_panel.get(), m_header->upper_header, m_header->title_edit, rows,
+                                           scales.header, scales.row, m_sheet->fonts());
 }
 
 DocumentPrintSource::~DocumentPrintSource()

@@ -68,7 +68,8 @@ private:
     {
         auto doc = std::make_unique<RoadbookDocument>();
         const QString path = test::dataFile(QStringLiteral("roadbook/blue_hills_drawn.json"));
-        if (open_document(*doc, path, IconLibrary(test::resourceDir())).outcome != OpenedRoadbook::Outcome::Opened)
+        if (open_document(*doc, path, IconLibrary(test::resourceDir())).outcome !=
+            OpenedRoadbook::Outcome::Opened)
             return {};
         return doc;
     }
@@ -79,8 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<QPageLayout>("layout");
         QTest::addColumn<int>("perPage"); // rows of the largest height on a continuation page
         QTest::newRow("a4 portrait") << kA4 << 6;
-        QTest::newRow("a4 landscape") << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF())
-                                      << 4;
+        QTest::newRow("a4 landscape")
+            << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()) << 4;
     }
     void pagesOfAnOpenedRoadbook()
     {
