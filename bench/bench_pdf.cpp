@@ -1,11 +1,14 @@
 // The printed roadbook from the editor window on the offscreen platform: the rows of a sheet of
 // N notes (with captions) rendered at the print resolution, framed, JPEG-compressed and written
-// as an A4 PDF; and the race roadbook of the same notes, drawn as vectors onto A5.
+// as an A4 PDF; the same from a document without a window; and the race roadbook of the same
+// notes, drawn as vectors onto A5.
 #include <QApplication>
 
 #include "app/mainwindow.h"
 #include "common/dialogs.h"
+#include "print/documentprintsource.h"
 #include "print/racebook.h"
+#include "track/roadbookdocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +109,31 @@ BENCHMARK(BM_CreatePdf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_CreatePdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("BM_CreatePdf_Large");
+
+// The same sheet printed from a document, as vexa-cli pdf prints it: the header block and rows
+// built off screen from the document (no window), then the same composition. Each iteration
+// builds the rows afresh, as one run of the command does.
+void BM_DocumentPdf(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    vexa::RoadbookDocument doc;
+    doc.database_traccia = sheetTrack(notes);
+    doc.titolo = QStringLiteral("Benchmark");
+    QTemporaryDir dir;
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    int pages = 0;
+    for (auto _ : state) {
+        vexa::DocumentPrintSource source(doc, QImage(), a4);
+        const vexa::PdfOutcome r =
+            vexa::compose_pdf(source.job(dir.filePath(QStringLiteral("doc.pdf"))), source);
+        if (r.kind != vexa::PdfOutcome::Kind::Written) state.SkipWithError("PDF not written");
+        pages = r.pages;
+    }
+    state.counters["pages"] = pages;
+    state.counters["MB"] = QFileInfo(dir.filePath(QStringLiteral("doc.pdf"))).size() / 1e6;
+    state.counters["maxrss_MB"] = maxRssMb();
+}
+BENCHMARK(BM_DocumentPdf)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The race roadbook of the same sheet: under 2 s for 500 notes, and a file under a quarter of
 // Create PDF's.

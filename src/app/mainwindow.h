@@ -67,6 +67,7 @@ class PointCommands;
 class VoiceNotes;
 class RecoveryFlow;
 class RecentFilesMenu;
+class PrintFlow;
 class MapBridge;
 struct GpxImportResult;
 struct GpxImportOptions;
@@ -478,42 +479,23 @@ public:
     // edit without any dialog (for the crash-recovery test).
     void _run_test_hook_from_environment();
 
-    // ---- Print
-    // Connects Create PDF (called once, after the menus are built).
+    // ---- Print (the flows live in PrintFlow, a child of the window)
+    PrintFlow *print_flow = nullptr;
+    PrintFlow &_printing();
+    // Connects Create PDF and adds Print race roadbook (called once, after the menus are built).
     void _connect_print();
-    // Create PDF: page-setup dialog (paper, orientation), save dialog, composition with a progress
-    // box; every outcome is reported and the cursor and the action are restored.
+    // Create PDF: page-setup dialog, save dialog, composition with a progress box, the report.
     void crea_pdf();
+    // Print race roadbook: paper choice, save dialog, the vector composition, the report.
+    QAction *act_print_race = nullptr;
+    void print_race_roadbook();
     // Clears every selection so no highlight is printed; each step runs even if one fails.
     void _deselect_all_for_print();
-    QImage _grab_header_image();
-    QImage _grab_title_image();
-    // The note row widgets in sheet order (spacer items skipped).
-    QList<QWidget *> _iter_note_widgets() const;
-    // Lays out and repaints the right panel and the note list before their pictures are taken.
-    void _prepare_sheet_for_print();
-    // The composition alone onto `path` (the editor's and vexa-cli's), without any dialog.
+    // The composition alone onto `path`, without any dialog.
     PdfOutcome _compose_pdf(const QString &path, const QPageLayout &layout, const PdfProgress &progress = {});
     // Where the pictures come from: the sheet's widgets. Virtual so a failing source can be
     // put in its place.
     virtual std::unique_ptr<PrintSource> _print_source();
-    // The print flows' shared steps. The save dialog for a PDF proposed at `proposed`: the path
-    // with its .pdf, or empty when cancelled.
-    QString _ask_pdf_path(const QString &proposed);
-    // Runs `compose` under a progress box titled `title`; a throw becomes a Failed outcome.
-    PdfOutcome _compose_with_progress(const QString &title,
-                                      const std::function<PdfOutcome(const PdfProgress &)> &compose);
-    // The status line or the box for each outcome of writing `path`.
-    void _report_pdf_outcome(const PdfOutcome &r, const QString &path);
-    // Print race roadbook: paper choice, save dialog, the vector composition with a progress
-    // box; the boxes come from the track, not from the sheet's widgets.
-    QAction *act_print_race = nullptr;
-    // Print resolution over the screen's for the sheet's pictures (set by _compose_pdf).
-    double _print_scale = 1.0;
-    double _print_row_scale = 1.0;
-    void _connect_race_print();
-    void print_race_roadbook();
-    RaceBook _race_book() const;
 
     // ---- Undo and redo (the history of the track's and the notes' edits, the document's)
     EditHistory *edit_history = nullptr;

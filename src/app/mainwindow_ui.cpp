@@ -6,6 +6,7 @@
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "sheet/flowlayout.h"
+#include "sheet/sheetheader.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,13 +25,6 @@
 namespace vexa {
 
 namespace {
-
-QFont headerFont(int pointSize)
-{
-    QFont f(QStringLiteral("Segoe UI"), pointSize);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
 
 QString tabStyleSheet(const QString &hilite)
 {
@@ -96,62 +90,22 @@ void MainWindow::_build_central()
 
 void MainWindow::_build_header(QVBoxLayout *column)
 {
-    header = new QFrame(right);
-    header->setObjectName(QStringLiteral("HeaderBlock"));
-    header->setFrameShape(QFrame::NoFrame);
-    header->setStyleSheet(QStringLiteral("QFrame#HeaderBlock { border: none; background: transparent; }"));
-    header->setFixedHeight(height() * 26 / 100);
-    auto *hv = new QVBoxLayout(header);
-    hv->setContentsMargins(4, 4, 4, 4);
-    hv->setSpacing(5);
-
-    upper_header = new QWidget(header);
-    auto *uh = new QHBoxLayout(upper_header);
-    uh->setContentsMargins(0, 0, 0, 0);
-    uh->setSpacing(0);
-
-    auto *info = new QWidget(upper_header);
-    info->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    auto *iv = new QVBoxLayout(info);
-    iv->setContentsMargins(0, 0, 0, 0);
-    // The captions are the same in every language.
-    lbl_km_caption = new QLabel(QStringLiteral("Km Totali:"), info);
-    lbl_km_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lbl_km_caption->setFont(headerFont(LABEL_FONT_PT));
-    lbl_km = new QLabel(QStringLiteral("0.00"), info);
-    lbl_km->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lbl_km->setFont(headerFont(KM_FONT_PT));
-    lbl_note_caption = new QLabel(QStringLiteral("Note:"), info);
-    lbl_note_caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    lbl_note_caption->setFont(headerFont(LABEL_FONT_PT));
-    lbl_note = new QLabel(QStringLiteral("0"), info);
-    lbl_note->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    lbl_note->setFont(headerFont(NOTE_FONT_PT));
-    iv->addWidget(lbl_km_caption);
-    iv->addWidget(lbl_km);
-    iv->addStretch();
-    iv->addWidget(lbl_note_caption);
-    iv->addWidget(lbl_note);
-    uh->addWidget(info, 1);
-
-    auto *separator = new QFrame(upper_header);
-    separator->setFixedWidth(2);
-    separator->setStyleSheet(QStringLiteral("background: #000000;"));
-    uh->addWidget(separator);
-
-    logo_box = new QFrame(upper_header);
-    logo_box->setStyleSheet(QStringLiteral("background: #ffffff;"));
-    auto *lv = new QVBoxLayout(logo_box);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(0);
-    logo = new QLabel(logo_box);
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QStringLiteral("background: #ffffff; border: none; margin: 0px; padding: 0px;"));
-    logo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    logo->setScaledContents(false);
-    lv->addWidget(logo, 1);
-    uh->addWidget(logo_box, 2);
-    hv->addWidget(upper_header);
+    static_assert(KM_FONT_PT == SheetHeader::KM_FONT_PT && NOTE_FONT_PT == SheetHeader::NOTE_FONT_PT &&
+                  LABEL_FONT_PT == SheetHeader::LABEL_FONT_PT);
+    // The block is the one the print without a window builds; the window keeps its parts
+    // under its own names.
+    auto *block = new SheetHeader(height(), right);
+    header = block;
+    upper_header = block->upper_header;
+    lbl_km_caption = block->lbl_km_caption;
+    lbl_km = block->lbl_km;
+    lbl_note_caption = block->lbl_note_caption;
+    lbl_note = block->lbl_note;
+    logo_box = block->logo_box;
+    logo = block->logo;
+    title_frame = block->title_frame;
+    title_edit = block->title_edit;
+    titolo_roadbook = title_edit;
 
     // The default logo; a missing file or one that is no image leaves the box blank.
     default_logo_path = defaultLogoPath(programDir());
@@ -159,25 +113,6 @@ void MainWindow::_build_header(QVBoxLayout *column)
     logo_pix = QPixmap();
     if (!logo_pix.load(default_logo_path)) logo_pix = QPixmap();
     _fit_logo();
-
-    title_frame = new QFrame(header);
-    title_frame->setObjectName(QStringLiteral("TitleFrame"));
-    title_frame->setStyleSheet(
-        QStringLiteral("QFrame#TitleFrame { border: 1px solid black; background: #ffffff; }"));
-    title_frame->setFixedHeight(height() * 5 / 100);
-    auto *tv = new QVBoxLayout(title_frame);
-    tv->setContentsMargins(6, 3, 6, 3);
-    tv->setSpacing(0);
-    title_edit = new QLineEdit(title_frame);
-    title_edit->setObjectName(QStringLiteral("titolo_roadbook"));
-    titolo_roadbook = title_edit;
-    title_edit->setAlignment(Qt::AlignCenter);
-    title_edit->setStyleSheet(
-        QStringLiteral("border: none; background: transparent; font-weight: bold; font-size: 18pt;"));
-    title_edit->setFixedHeight(45);
-    title_edit->setPlaceholderText(t(QStringLiteral("ui.title_placeholder")));
-    tv->addWidget(title_edit);
-    hv->addWidget(title_frame);
 
     column->addWidget(header);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "track/roadbookdocument.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -64,5 +66,12 @@ PackDocument pack_document_from_bytes(const QByteArray &bytes);
 // to "icons/<name in lower case>") and the icon images found in searchDirs, then the ZIP.
 ExportResult esporta_digitale(const QString &documentPath, ExportQuestions &questions,
                               const QStringList &searchDirs);
+// The pack of a document: built from the file it was last opened from or saved to, so what
+// the reader gets is what is on disk (an unsaved document gives NotSaved).
+inline ExportResult esporta_digitale(const RoadbookDocument &document, ExportQuestions &questions,
+                                     const QStringList &searchDirs)
+{
+    return esporta_digitale(document.last_roadbook_path, questions, searchDirs);
+}
 
 } // namespace vexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "track/roadbookdocument.h"
 #include "track/trackpoint.h"
 
 #include <QByteArray>
@@ -48,5 +49,10 @@ void write_openrally_gpx(QIODevice &device, const Track &track, const QString &t
 
 // Writes it over `path` atomically; the failure text ("<path>: <reason>"), or nullopt.
 std::optional<QString> write_openrally_gpx(const QString &path, const Track &track, const QString &title);
+// The same for a document: its track, named by its title as the editor shows it.
+inline std::optional<QString> write_openrally_gpx(const QString &path, const RoadbookDocument &document)
+{
+    return write_openrally_gpx(path, document.database_traccia, document.titolo.trimmed());
+}
 
 } // namespace vexa

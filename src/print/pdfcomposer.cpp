@@ -373,6 +373,9 @@ PdfOutcome compose_pdf(const PdfJob &job, PrintSource &source, const PdfProgress
         }
     }
     if (result.kind == Kind::Failed) {
+        // A write refused by the file (no space, a size limit) is the cause of whatever the
+        // writer ran into next: say that.
+        if (!out.reason().isEmpty()) result.error = out.errorText();
         out.cancel();
         return result;
     }

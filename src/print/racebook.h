@@ -2,6 +2,7 @@
 
 #include "print/pdfcomposer.h"
 #include "track/racedata.h"
+#include "track/roadbookdocument.h"
 #include "track/trackpoint.h"
 
 #include <QImage>
@@ -44,6 +45,11 @@ struct RaceBook
 
 // The boxes of every note of the track, in track order.
 RaceBook race_book_from_track(const Track &track, const QString &title, const QImage &logo);
+// The same for a document: its track and title.
+inline RaceBook race_book_from_track(const RoadbookDocument &document, const QImage &logo)
+{
+    return race_book_from_track(document.database_traccia, document.titolo, logo);
+}
 
 enum class RacePage
 {

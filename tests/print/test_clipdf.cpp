@@ -75,6 +75,27 @@ private Q_SLOTS:
         QVERIFY2(test::pdfPageSize(out).startsWith(size), qPrintable(test::pdfPageSize(out)));
     }
 
+    // The command needs no web engine: it does not link one, and runs (as root too) with no
+    // sandbox setting in its environment.
+    void noWebEngine()
+    {
+        const QString cli = QDir(test::resourceDir()).filePath(QStringLiteral("vexa-cli"));
+        const QString libs = test::runTool(QStringLiteral("ldd"), {cli});
+        QVERIFY2(libs.contains(QStringLiteral("libQt6Widgets")), qPrintable(libs));
+        QVERIFY2(!libs.contains(QStringLiteral("WebEngine"), Qt::CaseInsensitive), qPrintable(libs));
+        QVERIFY2(!libs.contains(QStringLiteral("Multimedia"), Qt::CaseInsensitive), qPrintable(libs));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        const QString in = roadbook(4, QStringLiteral("No sandbox"));
+        const QString out = m_dir.filePath(QStringLiteral("nosandbox.pdf"));
+        const test::CliRun run = test::runCli({QStringLiteral("pdf"), in, QStringLiteral("-o"), out}, env);
+        QVERIFY2(run.code == 0, run.err.constData());
+        QVERIFY(!run.err.contains("andbox"));
+        QCOMPARE(test::pdfPages(out), 2); // five rows: four fit on page 1
+        QVERIFY(run.out.contains("pages: 2"));
+    }
+
     void failures()
     {
         const QString in = roadbook(3, QStringLiteral("Small"));

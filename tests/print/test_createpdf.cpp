@@ -1,7 +1,9 @@
 #include <QApplication>
 
 #include "../app/windowfixture.h"
+#include "app/printflow.h"
 #include "../editor/editorfixtures.h"
+#include "clirun.h"
 #include "popplertools.h"
 #include "print/pdfnames.h"
 #include "print/sheetprintsource.h"
@@ -196,6 +198,39 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs->progressUpdates.last(), QStringLiteral("20/20 Row 20 of 20"));
     }
 
+    // The same roadbook printed by the editor after Open and by vexa-cli pdf: the same pages,
+    // the same texts on each, the same pictures at the same sizes.
+    void sameAsCommandLine()
+    {
+        const QString roadbook = test::dataFile(QStringLiteral("roadbook/blue_hills_drawn.json"));
+        m_w.reset();
+        MainWindow w(m_dialogs.get(), nullptr, m_fx.options(test::resourceDir()));
+        w.show();
+        QApplication::processEvents();
+        w._apri_roadbook_file(roadbook);
+        QCOMPARE(w.last_roadbook_path, roadbook);
+        const QString editor = m_out.filePath(QStringLiteral("editor.pdf"));
+        answerPrintAndSave(editor);
+        w.crea_pdf();
+
+        const QString cli = m_out.filePath(QStringLiteral("cli.pdf"));
+        const test::CliRun run = test::runCli({QStringLiteral("pdf"), roadbook, QStringLiteral("-o"), cli});
+        QVERIFY2(run.code == 0, run.err.constData());
+
+        const int pages = test::pdfPages(editor);
+        QVERIFY(pages >= 8);
+        QCOMPARE(test::pdfPages(cli), pages);
+        for (int p = 1; p <= pages; ++p)
+            QCOMPARE(test::pdfText(cli, p), test::pdfText(editor, p));
+        const auto sizes = [](const QString &pdf) {
+            QStringList list;
+            for (const auto &img : test::pdfImages(pdf))
+                list << QStringLiteral("%1:%2x%3").arg(img.page).arg(img.width).arg(img.height);
+            return list;
+        };
+        QCOMPARE(sizes(cli), sizes(editor));
+    }
+
     // The placeholder title: the box comes before the save dialog and no title is printed.
     void placeholderTitle()
     {
@@ -333,7 +368,7 @@ private Q_SLOTS:
         m_w->database_traccia = test::richTrack(icons.filePath(QStringLiteral("Icons")));
         m_w->refresh_after_track_change(RefreshKind::Load);
         QApplication::processEvents();
-        const QList<QWidget *> rows = m_w->_iter_note_widgets();
+        const QList<QWidget *> rows = m_w->print_flow->_iter_note_widgets();
         QVERIFY(rows.size() >= 3);
         SheetPrintSource source(m_w->right, m_w->upper_header, m_w->titolo_roadbook, rows, 3.2, 3.2,
                                 m_w->sheet->fonts());

@@ -17,9 +17,11 @@ struct CliRun
     QByteArray err;
 };
 
-inline CliRun runCli(const QStringList &args)
+inline CliRun runCli(const QStringList &args,
+                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QDir(resourceDir()).filePath(QStringLiteral("vexa-cli")), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),

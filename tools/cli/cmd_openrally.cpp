@@ -3,8 +3,8 @@
 #include "commands.h"
 
 #include "common/catalogue.h"
+#include "files/documentio.h"
 #include "files/openrallyexport.h"
-#include "files/roadbookreader.h"
 #include "sheet/iconlibrary.h"
 
 #include <QFileInfo>
@@ -28,9 +28,10 @@ int run_openrally(const QStringList &args)
 
     const QString title = t(QStringLiteral("openrally.title"));
     // The icons resolve through the same library as the editor's Open.
-    const OpenedRoadbook r = open_roadbook_file(parsed->positionals.first(), IconLibrary());
+    RoadbookDocument document;
+    const OpenedRoadbook r = open_document(document, parsed->positionals.first(), IconLibrary());
     if (r.outcome != OpenedRoadbook::Outcome::Opened) return reportFailure(title, r.status);
-    if (const auto err = write_openrally_gpx(out, r.track, r.title))
+    if (const auto err = write_openrally_gpx(out, document))
         return reportFailure(title, t(QStringLiteral("openrally.failed"), {{QStringLiteral("error"), *err}}));
     printOut(
         (t(QStringLiteral("openrally.done"), {{QStringLiteral("path"), out}}) + QLatin1Char('\n')).toUtf8());

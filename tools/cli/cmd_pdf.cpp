@@ -1,68 +1,29 @@
-// vexa-cli pdf: the editor's Create PDF for batch use. The roadbook is opened into an editor
-// window on the offscreen platform, so the PDF is made of the very rows the editor shows and
-// by the same composition; the dialogs are answered from the command line.
+// vexa-cli pdf: the editor's Create PDF for batch use. The roadbook is opened into a document
+// and printed through the editor's own header block and note rows, built from it on the
+// offscreen platform without an editor window, by the same composition.
 #include "cli_common.h"
 #include "commands.h"
 
-#include "app/mainwindow.h"
 #include "common/appsettings.h"
 #include "common/catalogue.h"
-#include "common/dialogs.h"
-#include "files/roadbookreader.h"
+#include "files/documentio.h"
+#include "print/documentprintsource.h"
 #include "print/pdfnames.h"
 #include "print/racebook.h"
 #include "sheet/iconlibrary.h"
+#include "track/roadbookdocument.h"
 #include "track/statustext.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
-#include <QStatusBar>
 
 #include <cstring>
-
-#include <unistd.h>
 
 namespace vexa::cli {
 
 namespace {
-
-// Opening answers the file dialog with the roadbook; nothing else is ever asked.
-class BatchDialogs : public Dialogs
-{
-public:
-    explicit BatchDialogs(QString roadbook) : m_roadbook(std::move(roadbook)) {}
-
-    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon, const QString &, const QString &,
-                                        QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton) override
-    {
-        if (buttons & QMessageBox::Cancel) return QMessageBox::Cancel;
-        if (buttons & QMessageBox::No) return QMessageBox::No;
-        return QMessageBox::Ok;
-    }
-    int custom(QWidget *, QMessageBox::Icon, const QString &, const QString &, const QList<Button> &,
-               int) override
-    {
-        return -1;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return m_roadbook;
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
-    std::optional<QString> text(QWidget *, const QString &, const QString &, QLineEdit::EchoMode,
-                                const QString &) override
-    {
-        return std::nullopt;
-    }
-    bool print(QWidget *, QPrinter *) override { return false; }
-
-private:
-    QString m_roadbook;
-};
 
 std::optional<QPageSize::PageSizeId> pageSizeOf(const QString &name)
 {
@@ -72,7 +33,15 @@ std::optional<QPageSize::PageSizeId> pageSizeOf(const QString &name)
     return std::nullopt;
 }
 
-// The race profile draws from the document alone: no editor window, no widgets.
+// The header logo the editor shows after opening the document: its own when it loads, else
+// the default one; null when neither does.
+QImage headerLogo(const RoadbookDocument &document)
+{
+    const auto logo = choose_logo(document.logo_path, defaultLogoPath(program_resource_dir()));
+    return logo ? logo->image : QImage();
+}
+
+// The race profile draws from the document alone: no widgets.
 bool wantsRaceProfile(int argc, char **argv)
 {
     for (int i = 2; i + 1 < argc; ++i)
@@ -94,11 +63,11 @@ int runRacePdf(const ParsedArgs &parsed, const QString &roadbook, const QString 
             return usageError(QStringLiteral("pdf"),
                               QStringLiteral("--near-m takes metres from 0 to 100000"));
     }
-    const OpenedRoadbook r = open_roadbook_file(roadbook, IconLibrary());
+    RoadbookDocument document;
+    const OpenedRoadbook r = open_document(document, roadbook, IconLibrary());
     if (r.outcome != OpenedRoadbook::Outcome::Opened)
         return reportFailure(action_status_text(QString(), 0, r.status), QString());
-    const auto logo = choose_logo(r.logo_path, defaultLogoPath(program_resource_dir()));
-    const RaceBook book = race_book_from_track(r.track, r.title, logo ? logo->image : QImage());
+    const RaceBook book = race_book_from_track(document, headerLogo(document));
     RaceJob job;
     job.path = out;
     job.page = *page;
@@ -127,13 +96,9 @@ std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv)
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     if (argc > 1 && std::strcmp(argv[1], "pdf") == 0) {
-        // The rows are widgets: they need a GUI application, which batch work runs offscreen.
+        // The header and rows are widgets: they need a GUI application, which batch work runs
+        // offscreen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The editor window holds a web view, though no page is ever loaded into it here; its
-        // engine refuses to start sandboxed as root (batch jobs in containers).
-        if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return std::make_unique<QApplication>(argc, argv);
     }
     if (argc > 1 && std::strcmp(argv[1], "openrally") == 0) {
@@ -175,29 +140,20 @@ int run_pdf(const QStringList &args)
 
     const QString roadbook = QFileInfo(parsed->positionals.first()).absoluteFilePath();
     // The open's failure is the status line the editor shows.
+    RoadbookDocument document;
     {
-        const OpenedRoadbook r = open_roadbook_file(roadbook, IconLibrary());
-        if (r.outcome != OpenedRoadbook::Outcome::Opened)
-            return reportFailure(action_status_text(QString(), 0, r.status), QString());
+        const OpenedRoadbook opened = open_document(document, roadbook, IconLibrary());
+        if (opened.outcome != OpenedRoadbook::Outcome::Opened)
+            return reportFailure(action_status_text(QString(), 0, opened.status), QString());
     }
 
-    BatchDialogs dialogs(roadbook);
-    MainWindowOptions options;
-    options.loadMap = false;
-    MainWindow window(&dialogs, nullptr, options);
-    window.show();
-    QCoreApplication::processEvents();
-    window.apri_roadbook();
-    if (window.last_roadbook_path != roadbook)
-        return reportFailure(window.statusBar()->currentMessage(), QString());
-
-    window._deselect_all_for_print();
     const QString out = with_pdf_extension(QFileInfo(outArg).absoluteFilePath());
     const QPageLayout layout(QPageSize(*pageSize),
                              parsed->has(QStringLiteral("--landscape")) ? QPageLayout::Landscape
                                                                         : QPageLayout::Portrait,
                              QMarginsF());
-    const PdfOutcome r = window._compose_pdf(out, layout);
+    DocumentPrintSource source(document, headerLogo(document), layout);
+    const PdfOutcome r = compose_pdf(source.job(out), source);
     switch (r.kind) {
     case PdfOutcome::Kind::Written:
         printOut((t(QStringLiteral("status.pdf_saved"), {{QStringLiteral("path"), out}}) +
