@@ -166,7 +166,7 @@ PdfOutcome PrintFlow::_compose_pdf(const QString &path, const QPageLayout &layou
     job.path = path;
     job.layout = layout;
     job.dpi = 300;
-    job.title = w.titolo_roadbook ? w.titolo_roadbook->text().trimmed() : QString();
+    job.title = w.document->titolo.trimmed();
     job.logo = w.logo_pix.toImage();
     return compose_pdf(job, *source, progress);
 }
@@ -183,7 +183,7 @@ void PrintFlow::crea_pdf()
     dialogPrinter.setResolution(300);
     if (!w.dialogs().pageSetup(&w, &dialogPrinter)) return;
 
-    const QString title = w.titolo_roadbook ? w.titolo_roadbook->text() : QString();
+    const QString title = w.document->titolo;
     if (is_placeholder_title(title))
         w.dialogs().message(&w, QMessageBox::Information, t(QStringLiteral("msg.title.info")),
                             t(QStringLiteral("info.save_before_print")));
@@ -274,8 +274,7 @@ void PrintFlow::_report_pdf_outcome(const PdfOutcome &r, const QString &path)
 
 RaceBook PrintFlow::_race_book() const
 {
-    const QString title = w.titolo_roadbook ? w.titolo_roadbook->text() : QString();
-    return race_book_from_track(w.database_traccia, title, w.logo_pix.toImage());
+    return race_book_from_track(*w.document, w.logo_pix.toImage());
 }
 
 void PrintFlow::print_race_roadbook()
@@ -289,7 +288,7 @@ void PrintFlow::print_race_roadbook()
     if (choice < 0 || choice > 2) return;
     const RacePage page = choice == 0 ? RacePage::A5 : choice == 1 ? RacePage::A4 : RacePage::Roll150;
 
-    const QString title = w.titolo_roadbook ? w.titolo_roadbook->text() : QString();
+    const QString title = w.document->titolo;
     const QString path = _ask_pdf_path(
         raceFileName(proposed_pdf_path(title.trimmed(), w.nome_file_gpx, w.last_roadbook_path)));
     if (path.isEmpty()) return;
