@@ -283,7 +283,7 @@ OpenedRoadbook failed(const QString &err)
     return r;
 }
 
-OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons);
+OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons, int textsCut);
 
 } // namespace
 
@@ -305,24 +305,29 @@ int count_numbered_notes(const Track &track)
 OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const IconLibrary &icons)
 {
     if (bytes.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
+    MemoryStreamBuffer memory(bytes.constData(), bytes.constData() + bytes.size());
+    LongStringsCut cut(memory);
+    std::istream in(&cut);
     RoadbookSax sax;
-    const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
+    const bool parsed = Json::sax_parse(in, &sax);
     if (!parsed && sax.numberOverflow) {
         // Rare: read again with the numbers beyond a double as null, unusable values.
-        MemoryStreamBuffer memory(bytes.constData(), bytes.constData() + bytes.size());
-        LargeNumbersAsNull filtered(memory);
-        std::istream in(&filtered);
-        RoadbookSax again;
-        if (!Json::sax_parse(in, &again)) return failed(json_parse_error_text(again.error.value_or("syntax error")));
-        return fromParsed(again, path, icons);
+        MemoryStreamBuffer again(bytes.constData(), bytes.constData() + bytes.size());
+        LongStringsCut cutAgain(again);
+        LargeNumbersAsNull filtered(cutAgain);
+        std::istream in2(&filtered);
+        RoadbookSax second;
+        if (!Json::sax_parse(in2, &second))
+            return failed(json_parse_error_text(second.error.value_or("syntax error")));
+        return fromParsed(second, path, icons, cutAgain.cut());
     }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
-    return fromParsed(sax, path, icons);
+    return fromParsed(sax, path, icons, cut.cut());
 }
 
 namespace {
 
-OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons)
+OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons, int textsCut)
 {
     const Json &doc = sax.root;
     if (!doc.is_object()) return failed(QStringLiteral("the document is not a JSON object"));
@@ -391,6 +396,8 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
     if (controlsRemoved > 0)
         r.status += QStringLiteral("  |  ") + t(QStringLiteral("status.caption_controls_removed"),
                                                  {{QStringLiteral("n"), controlsRemoved}});
+    r.longTextsCut = textsCut;
+    if (textsCut > 0) r.status += QStringLiteral("  |  ") + json_strings_cut_text(textsCut);
     return r;
 }
 
@@ -404,7 +411,8 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
     if (!f.isSequential() && f.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     // Streamed with a cap: an endless or huge input ends at its first unusable byte or the cap.
     CappedDeviceBuffer buffer(f);
-    std::istream in(&buffer);
+    LongStringsCut cut(buffer);
+    std::istream in(&cut);
     RoadbookSax sax;
     const bool parsed = Json::sax_parse(in, &sax);
     if (buffer.overCap()) return failed(json_too_large_text());
@@ -412,17 +420,18 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
     if (!parsed && sax.numberOverflow && f.seek(0)) {
         // Rare: read again with the numbers beyond a double as null, unusable values.
         CappedDeviceBuffer again(f);
-        LargeNumbersAsNull filtered(again);
+        LongStringsCut cutAgain(again);
+        LargeNumbersAsNull filtered(cutAgain);
         std::istream in2(&filtered);
         RoadbookSax second;
         const bool ok = Json::sax_parse(in2, &second);
         if (again.overCap()) return failed(json_too_large_text());
         if (again.readFailed()) return failed(f.errorString());
         if (!ok) return failed(json_parse_error_text(second.error.value_or("syntax error")));
-        return fromParsed(second, path, icons);
+        return fromParsed(second, path, icons, cutAgain.cut());
     }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
-    return fromParsed(sax, path, icons);
+    return fromParsed(sax, path, icons, cut.cut());
 }
 
 std::optional<LogoChoice> choose_logo(const QString &documentLogoPath, const QString &defaultLogoPath)
