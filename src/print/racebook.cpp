@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "common/catalogue.h"
+#include "common/drawabletext.h"
 #include "common/sheetformat.h"
 #include "print/pdfnames.h"
 #include "print/racetulip.h"
@@ -86,10 +87,12 @@ QFont printFont(double pt, bool bold)
 }
 
 // `text` in `rect` at the largest size up to `pt` that fits (down to `minPt`).
-void drawFitted(QPainter &p, const QRectF &rect, const QString &text, double pt, bool bold, int flags,
+void drawFitted(QPainter &p, const QRectF &rect, const QString &stored, double pt, bool bold, int flags,
                 double minPt = 5.0)
 {
     QFont f = printFont(pt, bold);
+    // Still text in the PDF, without what no font can draw (it would print as boxes).
+    const QString text = drawable_text(stored, f);
     for (; pt > minPt; pt -= 0.5) {
         f.setPointSizeF(pt);
         const QRectF need = QFontMetricsF(f, p.device()).boundingRect(rect, flags, text);
