@@ -372,6 +372,12 @@ void JsonTreeBuilder::begin(bool object)
 void JsonTreeBuilder::end()
 {
     if (m_stack.empty()) return;
+    put(finish());
+}
+
+JsonTreeBuilder::Json JsonTreeBuilder::finish()
+{
+    if (m_stack.empty()) return Json();
     Frame f = std::move(m_stack.back());
     m_stack.pop_back();
     Json j;
@@ -384,7 +390,7 @@ void JsonTreeBuilder::end()
     } else {
         j = Json(std::move(f.items));
     }
-    put(std::move(j));
+    return j;
 }
 
 BoundedJson parse_json_bounded(const char *begin, const char *end)

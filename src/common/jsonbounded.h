@@ -135,6 +135,8 @@ public:
     void key(std::string &&k);
     void begin(bool object);
     void end();
+    // Ends the innermost container and hands it back instead of placing it in its parent.
+    Json finish();
     int depth() const { return static_cast<int>(m_stack.size()); }
     Json take() { return std::move(m_result); }
 
