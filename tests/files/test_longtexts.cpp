@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include "common/jsonbounded.h"
+#include "files/digitalexport.h"
 #include "files/roadbookreader.h"
 #include "sheet/iconlibrary.h"
 
@@ -34,6 +35,14 @@ const IconLibrary &noIcons()
     static const IconLibrary lib = IconLibrary::fromFolders({});
     return lib;
 }
+
+// Answers the pack's questions: the ZIP in the test's folder, every question Yes.
+struct Answers : ExportQuestions
+{
+    QString zip;
+    QString zipPath(const QString &, const QString &, const QString &) override { return zip; }
+    bool yes(const QString &, const QString &) override { return true; }
+};
 
 QByteArray roadbook(const QByteArray &title)
 {
@@ -121,6 +130,11 @@ private slots:
         QCOMPARE(tree.stringsCut, 1);
         QCOMPARE(tree.value["meta"]["titolo"].get_ref<const std::string &>().size(), JSON_MAX_STRING_BYTES);
         QCOMPARE(parse_json_bounded(hostile.constData(), hostile.constData() + hostile.size()).stringsCut, 1);
+        Answers answers;
+        answers.zip = dir.filePath(QStringLiteral("pack.zip"));
+        const ExportResult packed = esporta_digitale(path, answers, {});
+        QCOMPARE(packed.outcome, ExportResult::Outcome::Done);
+        QVERIFY2(packed.text.contains(said), qPrintable(packed.text));
 
         const OpenedRoadbook r = read_roadbook(normal, path, noIcons());
         QCOMPARE(r.title, QStringLiteral("Giro \u00e8 \"bello\""));
