@@ -1,5 +1,7 @@
 #include "common/captionfit.h"
 
+#include "common/drawabletext.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -52,7 +54,9 @@ CaptionFit fit_caption(const QString &text, const QFont &font, const QSizeF &box
     CaptionFit fit;
     fit.font = font;
     fit.size = box;
-    const QStringList words = caption_visible_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // What no font can draw is left out rather than drawn as boxes.
+    const QStringList words =
+        drawable_text(caption_visible_text(text), font).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty()) return fit;
     const double width = std::max(1.0, box.width() - 2 * margin);
     const double height = std::max(1.0, box.height() - 2 * margin);

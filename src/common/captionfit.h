@@ -12,7 +12,8 @@ namespace vexa {
 
 // A caption laid out to fit a picture: the type shrinks from its full size down to a floor,
 // and below the floor the text wraps to as many lines as it needs; lines break only between
-// words, never inside one. Control characters are shown as spaces, never as boxes.
+// words, never inside one. Control characters are shown as spaces, and characters no
+// installed font has are left out: neither is ever drawn as a box.
 struct CaptionFit
 {
     QFont font;

@@ -1,5 +1,7 @@
 #include "common/jsonbounded.h"
 
+#include "common/catalogue.h"
+
 #include <QFile>
 
 #include <charconv>
@@ -78,6 +80,85 @@ QString json_too_deep_text()
 QString json_too_large_text()
 {
     return QStringLiteral("Roadbook non valido: il file supera %1 GiB").arg(JSON_MAX_BYTES >> 30);
+}
+
+QString json_strings_cut_text(int n)
+{
+    return t(QStringLiteral("status.long_texts_cut"),
+             {{QStringLiteral("n"), n}, {QStringLiteral("mib"), int(JSON_MAX_STRING_BYTES >> 20)}});
+}
+
+LongStringsCut::int_type LongStringsCut::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+        const std::streamsize n = m_source.sgetn(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        if (n <= 0) return traits_type::eof();
+        char *buf = m_buffer.data();
+        std::streamsize w = 0;
+        for (std::streamsize i = 0; i < n; ++i) {
+            const char c = buf[i];
+            if (!m_inString) {
+                buf[w++] = c;
+                if (c == '"') {
+                    m_inString = true;
+                    m_dropping = m_escape = m_pendingLow = false;
+                    m_hexLeft = 0;
+                    m_length = 0;
+                }
+                continue;
+            }
+            if (m_dropping) {
+                if (m_escape) {
+                    m_escape = false;
+                } else if (c == '\\') {
+                    m_escape = true;
+                } else if (c == '"') {
+                    m_inString = false;
+                    buf[w++] = c;
+                }
+                continue;
+            }
+            if (m_escape) {
+                m_escape = false;
+                if (c == 'u') {
+                    m_hexLeft = 4;
+                    m_hex = 0;
+                } else {
+                    m_pendingLow = false;
+                }
+            } else if (m_hexLeft > 0) {
+                const int digit = c >= '0' && c <= '9'   ? c - '0'
+                                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : 0;
+                m_hex = m_hex * 16 + unsigned(digit);
+                if (--m_hexLeft == 0) m_pendingLow = m_hex >= 0xD800 && m_hex <= 0xDBFF;
+            } else if (c == '"') {
+                m_inString = false;
+            } else {
+                // Cut only where a whole character ends: not in a UTF-8 sequence, an escape or
+                // between the halves of a surrogate pair.
+                const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                if (m_length >= m_limit && !continuation && !m_pendingLow) {
+                    m_dropping = true;
+                    m_escape = c == '\\';
+                    ++m_cut;
+                    continue;
+                }
+                if (c == '\\')
+                    m_escape = true;
+                else
+                    m_pendingLow = false;
+            }
+            buf[w++] = c;
+            ++m_length;
+        }
+        if (w > 0) {
+            setg(buf, buf, buf + w);
+            return traits_type::to_int_type(*gptr());
+        }
+    }
 }
 
 QString json_parse_error_text(const std::string &what)
@@ -291,6 +372,12 @@ void JsonTreeBuilder::begin(bool object)
 void JsonTreeBuilder::end()
 {
     if (m_stack.empty()) return;
+    put(finish());
+}
+
+JsonTreeBuilder::Json JsonTreeBuilder::finish()
+{
+    if (m_stack.empty()) return Json();
     Frame f = std::move(m_stack.back());
     m_stack.pop_back();
     Json j;
@@ -303,7 +390,7 @@ void JsonTreeBuilder::end()
     } else {
         j = Json(std::move(f.items));
     }
-    put(std::move(j));
+    return j;
 }
 
 BoundedJson parse_json_bounded(const char *begin, const char *end)
@@ -313,25 +400,31 @@ BoundedJson parse_json_bounded(const char *begin, const char *end)
         out.error = json_too_large_text();
         return out;
     }
+    MemoryStreamBuffer memory(begin, end);
+    LongStringsCut cut(memory);
+    std::istream in(&cut);
     TreeSax sax;
-    if (!Json::sax_parse(begin, end, &sax)) {
+    if (!Json::sax_parse(in, &sax)) {
         if (sax.numberOverflow) {
             // Rare: read again with the numbers beyond a double as null.
-            MemoryStreamBuffer memory(begin, end);
-            LargeNumbersAsNull filtered(memory);
-            std::istream in(&filtered);
-            TreeSax again;
-            if (Json::sax_parse(in, &again)) {
-                out.value = again.tree.take();
+            MemoryStreamBuffer again(begin, end);
+            LongStringsCut cutAgain(again);
+            LargeNumbersAsNull filtered(cutAgain);
+            std::istream in2(&filtered);
+            TreeSax second;
+            if (Json::sax_parse(in2, &second)) {
+                out.value = second.tree.take();
+                out.stringsCut = cutAgain.cut();
                 return out;
             }
-            out.error = again.error.value_or(QStringLiteral("syntax error"));
+            out.error = second.error.value_or(QStringLiteral("syntax error"));
             return out;
         }
         out.error = sax.error.value_or(QStringLiteral("syntax error"));
         return out;
     }
     out.value = sax.tree.take();
+    out.stringsCut = cut.cut();
     return out;
 }
 
@@ -349,13 +442,15 @@ BoundedJson read_json_file_bounded(const QString &path)
         return out;
     }
     CappedDeviceBuffer buffer(f);
-    std::istream in(&buffer);
+    LongStringsCut cut(buffer);
+    std::istream in(&cut);
     TreeSax sax;
     bool ok = Json::sax_parse(in, &sax);
     if (!ok && sax.numberOverflow && !buffer.overCap() && !buffer.readFailed() && f.seek(0)) {
         // Rare: read again with the numbers beyond a double as null.
         CappedDeviceBuffer again(f);
-        LargeNumbersAsNull filtered(again);
+        LongStringsCut cutAgain(again);
+        LargeNumbersAsNull filtered(cutAgain);
         std::istream in2(&filtered);
         TreeSax second;
         ok = Json::sax_parse(in2, &second);
@@ -367,6 +462,7 @@ BoundedJson read_json_file_bounded(const QString &path)
             out.error = second.error.value_or(QStringLiteral("syntax error"));
         } else {
             out.value = second.tree.take();
+            out.stringsCut = cutAgain.cut();
         }
         return out;
     }
@@ -378,6 +474,7 @@ BoundedJson read_json_file_bounded(const QString &path)
         out.error = sax.error.value_or(QStringLiteral("syntax error"));
     } else {
         out.value = sax.tree.take();
+        out.stringsCut = cut.cut();
     }
     return out;
 }

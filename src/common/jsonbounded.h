@@ -20,10 +20,15 @@ namespace vexa {
 // never in a stack overflow, an exhausted memory or a read that does not end.
 constexpr int JSON_MAX_DEPTH = 256;
 constexpr std::int64_t JSON_MAX_BYTES = std::int64_t(2) << 30; // 2 GiB
+// No text of a document comes near this (an imported picture is under 7 MiB): a longer string
+// is cut here, so one hostile string cannot cost the parser, the tree and UTF-16 copies at once.
+constexpr std::size_t JSON_MAX_STRING_BYTES = std::size_t(16) << 20; // 16 MiB
 
 // The messages of a document refused by these limits.
 QString json_too_deep_text();
 QString json_too_large_text();
+// The status line's note that `n` strings were cut to JSON_MAX_STRING_BYTES.
+QString json_strings_cut_text(int n);
 
 // A stream buffer over a device that reads at most `cap` bytes: a parser fed from it stops
 // at the first byte it cannot use, so an endless device (a character device, a pipe) costs
@@ -56,6 +61,35 @@ public:
         char *b = const_cast<char *>(begin); // read only: no put area is ever set
         setg(b, b, b + (end - begin));
     }
+};
+
+// Passes a JSON text through with every string (key or value) longer than `limit` bytes of
+// JSON text cut there, at a whole character and never inside an escape or a surrogate pair, so
+// the parser never holds more than `limit` bytes of one token. Shorter texts pass unchanged.
+class LongStringsCut : public std::streambuf
+{
+public:
+    explicit LongStringsCut(std::streambuf &source, std::size_t limit = JSON_MAX_STRING_BYTES)
+        : m_source(source), m_limit(limit), m_buffer(1 << 16)
+    {
+    }
+    int cut() const { return m_cut; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::streambuf &m_source;
+    std::size_t m_limit;
+    std::vector<char> m_buffer;
+    std::size_t m_length = 0; // bytes of the current string passed on
+    bool m_inString = false;
+    bool m_dropping = false;  // past the limit: dropped up to the closing quote
+    bool m_escape = false;
+    bool m_pendingLow = false; // a high surrogate escape wants its low half
+    int m_hexLeft = 0;
+    unsigned m_hex = 0;
+    int m_cut = 0;
 };
 
 // Passes a JSON text through, with every number too large for a double (1e400, or an integer
@@ -101,6 +135,8 @@ public:
     void key(std::string &&k);
     void begin(bool object);
     void end();
+    // Ends the innermost container and hands it back instead of placing it in its parent.
+    Json finish();
     int depth() const { return static_cast<int>(m_stack.size()); }
     Json take() { return std::move(m_result); }
 
@@ -125,6 +161,7 @@ struct BoundedJson
 {
     nlohmann::ordered_json value;
     std::optional<QString> error;
+    int stringsCut = 0; // strings cut to JSON_MAX_STRING_BYTES
 };
 BoundedJson parse_json_bounded(const char *begin, const char *end);
 BoundedJson read_json_file_bounded(const QString &path);

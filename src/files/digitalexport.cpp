@@ -79,9 +79,10 @@ template <typename F> void forEachIcon(Json &doc, F f)
     }
 }
 
-Json readDocument(const QString &path)
+Json readDocument(const QString &path, int &textsCut)
 {
     BoundedJson read = read_json_file_bounded(path);
+    textsCut = read.stringsCut;
     if (read.error) throw ExportError{native(path) + QStringLiteral(": ") + *read.error};
     if (!read.value.is_object())
         throw ExportError{native(path) + QStringLiteral(": the document is not a JSON object")};
@@ -110,6 +111,7 @@ QString reportText(const ExportResult &r)
                       QStringLiteral("Icone copiate: %1").arg(r.copied),
                       QStringLiteral("Icone mancanti: %1").arg(r.missing),
                       QStringLiteral("Riferimenti riscritti (lower): %1").arg(r.rewritten)};
+    if (r.textsCut > 0) lines << json_strings_cut_text(r.textsCut);
     if (!r.missingNames.isEmpty()) {
         lines << QString() << QStringLiteral("Mancanti (prime 15):");
         // The heading already says only the first ones follow; the rest are in the details.
@@ -219,7 +221,7 @@ std::optional<QString> copyFile(const QString &from, const QString &to)
 ExportResult build(const QString &documentPath, ExportQuestions &questions, const QStringList &searchDirs)
 {
     ExportResult r;
-    Json doc = readDocument(documentPath);
+    Json doc = readDocument(documentPath, r.textsCut);
 
     const QString docFolder = QFileInfo(documentPath).absolutePath();
     const QString proposed = QDir(docFolder).filePath(slug(documentTitle(doc, documentPath)) +

@@ -45,6 +45,7 @@ struct ExportResult
     int missing = 0;
     int rewritten = 0;
     QStringList missingNames; // all of them, sorted, then those left out (the report lists 15)
+    int textsCut = 0;         // strings of the document cut to JSON_MAX_STRING_BYTES
 };
 
 // The reader app's copy of a roadbook document given as text: the image names its icons ask

@@ -1,5 +1,6 @@
 #include "files/openrallyimport.h"
 
+#include "common/cappedread.h"
 #include "common/catalogue.h"
 #include "common/namelist.h"
 #include "common/sheetformat.h"
@@ -223,9 +224,13 @@ OpenRallyImportResult import_openrally_file(const QString &path)
         return refused(tr("openrally_import.unreadable", {{QStringLiteral("error"), f.errorString()}}));
     if (f.size() > OPENRALLY_MAX_FILE_BYTES)
         return refused(tr("openrally_import.file_too_big", {{QStringLiteral("mb"), int(OPENRALLY_MAX_FILE_BYTES >> 20)}}));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    // A pipe or a character device has no size: it is cut off once it passes the cap.
+    CappedRead read = read_capped(f, OPENRALLY_MAX_FILE_BYTES);
+    if (read.overCap)
+        return refused(tr("openrally_import.file_too_big", {{QStringLiteral("mb"), int(OPENRALLY_MAX_FILE_BYTES >> 20)}}));
+    if (read.failed)
         return refused(tr("openrally_import.unreadable", {{QStringLiteral("error"), f.errorString()}}));
+    const QByteArray bytes = std::move(read.bytes);
     return import_openrally_bytes(bytes, QFileInfo(path).completeBaseName());
 }
 

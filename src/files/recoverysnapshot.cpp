@@ -1,6 +1,7 @@
 #include "files/recoverysnapshot.h"
 
 #include "common/atomicfile.h"
+#include "common/jsonbounded.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -250,6 +251,8 @@ std::optional<QByteArray> RecoveryStore::read(const RecoveryCandidate &c)
 {
     QFile f(c.snapshot_path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Over the roadbook cap the snapshot could not be read anyway: not a byte is loaded.
+    if (f.size() > JSON_MAX_BYTES) return std::nullopt;
     return f.readAll();
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <limits>
 
@@ -268,13 +269,6 @@ QString droppedNames(const QList<RaceReadIssue> &issues, const Track &track)
     return parts.join(QStringLiteral("; "));
 }
 
-const Json &arrayOrEmpty(const Json &doc, const char *key)
-{
-    static const Json empty = Json::array();
-    const Json *v = member(doc, key);
-    return v && v->is_array() ? *v : empty;
-}
-
 OpenedRoadbook failed(const QString &err)
 {
     OpenedRoadbook r;
@@ -283,7 +277,36 @@ OpenedRoadbook failed(const QString &err)
     return r;
 }
 
-OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons);
+// The notes as the parser hands them out, read into their point's content at once; placed on
+// the track once it is known (the `track` member may come after the notes).
+class NoteCollector
+{
+public:
+    struct Pending
+    {
+        Json idx;
+        TrackPoint point; // road types stay -1 unless the note sets them
+        QList<RaceInvalidMember> dropped;
+        int controlsRemoved = 0;
+    };
+
+    NoteCollector(RoadbookSax &sax, const IconLibrary &icons)
+    {
+        sax.notesBegin = [this] { notes.clear(); };
+        sax.note = [this, &icons](Json &&n) {
+            if (!n.is_object()) return;
+            Pending p;
+            if (const auto idx = n.find("idx"); idx != n.end()) p.idx = std::move(*idx);
+            p.point.waypoint_nota = nullValue();
+            p.point.road_type_in = p.point.road_type_out = -1;
+            applyNote(n, p.point, icons, p.dropped, p.controlsRemoved);
+            notes.push_back(std::move(p));
+        };
+    }
+    std::deque<Pending> notes; // grows without moving what it holds
+};
+
+OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QString &path, int textsCut);
 
 } // namespace
 
@@ -305,30 +328,36 @@ int count_numbered_notes(const Track &track)
 OpenedRoadbook read_roadbook(const QByteArray &bytes, const QString &path, const IconLibrary &icons)
 {
     if (bytes.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
+    MemoryStreamBuffer memory(bytes.constData(), bytes.constData() + bytes.size());
+    LongStringsCut cut(memory);
+    std::istream in(&cut);
     RoadbookSax sax;
-    const bool parsed = Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax);
+    NoteCollector notes(sax, icons);
+    const bool parsed = Json::sax_parse(in, &sax);
     if (!parsed && sax.numberOverflow) {
         // Rare: read again with the numbers beyond a double as null, unusable values.
-        MemoryStreamBuffer memory(bytes.constData(), bytes.constData() + bytes.size());
-        LargeNumbersAsNull filtered(memory);
-        std::istream in(&filtered);
-        RoadbookSax again;
-        if (!Json::sax_parse(in, &again)) return failed(json_parse_error_text(again.error.value_or("syntax error")));
-        return fromParsed(again, path, icons);
+        MemoryStreamBuffer again(bytes.constData(), bytes.constData() + bytes.size());
+        LongStringsCut cutAgain(again);
+        LargeNumbersAsNull filtered(cutAgain);
+        std::istream in2(&filtered);
+        RoadbookSax second;
+        NoteCollector secondNotes(second, icons);
+        if (!Json::sax_parse(in2, &second))
+            return failed(json_parse_error_text(second.error.value_or("syntax error")));
+        return fromParsed(second, secondNotes, path, cutAgain.cut());
     }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
-    return fromParsed(sax, path, icons);
+    return fromParsed(sax, notes, path, cut.cut());
 }
 
 namespace {
 
-OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibrary &icons)
+OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QString &path, int textsCut)
 {
     const Json &doc = sax.root;
     if (!doc.is_object()) return failed(QStringLiteral("the document is not a JSON object"));
 
     OpenedRoadbook r;
-    const Json &notes = arrayOrEmpty(doc, "notes");
 
     Track track;
     track.reserve(static_cast<qsizetype>(sax.track.size()));
@@ -349,23 +378,24 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
     }
 
     int controlsRemoved = 0;
-    for (const Json &n : notes) {
-        if (!n.is_object()) continue;
-        const auto at = index(member(n, "idx"), track.size());
+    for (NoteCollector::Pending &n : collected.notes) {
+        const auto at = index(&n.idx, track.size());
         if (!at) continue;
         TrackPoint &p = track[*at];
         // A later note on the same point replaces the earlier one whole.
-        p.content.reset();
-        p.waypoint_nota = nullValue();
-        QList<RaceInvalidMember> dropped;
-        applyNote(n, p, icons, dropped, controlsRemoved);
+        p.content = std::move(n.point.content);
+        p.waypoint_nota = std::move(n.point.waypoint_nota);
+        if (n.point.road_type_in >= 0) p.road_type_in = n.point.road_type_in;
+        if (n.point.road_type_out >= 0) p.road_type_out = n.point.road_type_out;
+        controlsRemoved += n.controlsRemoved;
         // A later note on the same point replaces the earlier one's findings too.
         r.race_dropped.erase(std::remove_if(r.race_dropped.begin(), r.race_dropped.end(),
                                             [&](const RaceReadIssue &i) { return i.idx == int(*at); }),
                              r.race_dropped.end());
-        for (const RaceInvalidMember &m : dropped)
+        for (const RaceInvalidMember &m : n.dropped)
             r.race_dropped.append({int(*at), m});
     }
+    collected.notes = {};
     std::stable_sort(r.race_dropped.begin(), r.race_dropped.end(),
                      [](const RaceReadIssue &a, const RaceReadIssue &b) { return a.idx < b.idx; });
 
@@ -391,6 +421,8 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, const QString &path, const IconLibra
     if (controlsRemoved > 0)
         r.status += QStringLiteral("  |  ") + t(QStringLiteral("status.caption_controls_removed"),
                                                  {{QStringLiteral("n"), controlsRemoved}});
+    r.longTextsCut = textsCut;
+    if (textsCut > 0) r.status += QStringLiteral("  |  ") + json_strings_cut_text(textsCut);
     return r;
 }
 
@@ -404,25 +436,29 @@ OpenedRoadbook open_roadbook_file(const QString &path, const IconLibrary &icons)
     if (!f.isSequential() && f.size() > JSON_MAX_BYTES) return failed(json_too_large_text());
     // Streamed with a cap: an endless or huge input ends at its first unusable byte or the cap.
     CappedDeviceBuffer buffer(f);
-    std::istream in(&buffer);
+    LongStringsCut cut(buffer);
+    std::istream in(&cut);
     RoadbookSax sax;
+    NoteCollector notes(sax, icons);
     const bool parsed = Json::sax_parse(in, &sax);
     if (buffer.overCap()) return failed(json_too_large_text());
     if (buffer.readFailed()) return failed(f.errorString());
     if (!parsed && sax.numberOverflow && f.seek(0)) {
         // Rare: read again with the numbers beyond a double as null, unusable values.
         CappedDeviceBuffer again(f);
-        LargeNumbersAsNull filtered(again);
+        LongStringsCut cutAgain(again);
+        LargeNumbersAsNull filtered(cutAgain);
         std::istream in2(&filtered);
         RoadbookSax second;
+        NoteCollector secondNotes(second, icons);
         const bool ok = Json::sax_parse(in2, &second);
         if (again.overCap()) return failed(json_too_large_text());
         if (again.readFailed()) return failed(f.errorString());
         if (!ok) return failed(json_parse_error_text(second.error.value_or("syntax error")));
-        return fromParsed(second, path, icons);
+        return fromParsed(second, secondNotes, path, cutAgain.cut());
     }
     if (!parsed) return failed(json_parse_error_text(sax.error.value_or("syntax error")));
-    return fromParsed(sax, path, icons);
+    return fromParsed(sax, notes, path, cut.cut());
 }
 
 std::optional<LogoChoice> choose_logo(const QString &documentLogoPath, const QString &defaultLogoPath)

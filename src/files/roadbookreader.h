@@ -32,6 +32,7 @@ struct OpenedRoadbook
     // the status names them.
     QList<RaceReadIssue> race_dropped;
     int captionControlsRemoved = 0; // left out of the captions (the status says how many)
+    int longTextsCut = 0;           // texts cut to JSON_MAX_STRING_BYTES (the status says how many)
 };
 
 // Reads document text; `path` names the file for the title fallback and the status text.

@@ -15,6 +15,11 @@ void RoadbookSax::settleRoot()
 
 void RoadbookSax::put(Json &&v)
 {
+    m_nextIsNotes = false; // a `notes` that is not an array stays in the tree
+    if (m_mode == Mode::NotesArray && m_tree.depth() == m_notesBase) {
+        note(std::move(v)); // an element that is not a container
+        return;
+    }
     m_tree.value(std::move(v));
     settleRoot();
 }
@@ -55,7 +60,7 @@ bool RoadbookSax::value(const Slot &s)
 
 bool RoadbookSax::null()
 {
-    if (m_mode == Mode::Tree && m_skip == 0) {
+    if (inTree()) {
         if (!takeTrackScalar()) put(nullptr);
         return true;
     }
@@ -64,7 +69,7 @@ bool RoadbookSax::null()
 
 bool RoadbookSax::boolean(bool val)
 {
-    if (m_mode == Mode::Tree && m_skip == 0) {
+    if (inTree()) {
         if (!takeTrackScalar()) put(val);
         return true;
     }
@@ -73,7 +78,7 @@ bool RoadbookSax::boolean(bool val)
 
 bool RoadbookSax::number_integer(number_integer_t val)
 {
-    if (m_mode == Mode::Tree && m_skip == 0) {
+    if (inTree()) {
         if (!takeTrackScalar()) put(val);
         return true;
     }
@@ -82,7 +87,7 @@ bool RoadbookSax::number_integer(number_integer_t val)
 
 bool RoadbookSax::number_unsigned(number_unsigned_t val)
 {
-    if (m_mode == Mode::Tree && m_skip == 0) {
+    if (inTree()) {
         if (!takeTrackScalar()) put(val);
         return true;
     }
@@ -91,7 +96,7 @@ bool RoadbookSax::number_unsigned(number_unsigned_t val)
 
 bool RoadbookSax::number_float(number_float_t val, const string_t &)
 {
-    if (m_mode == Mode::Tree && m_skip == 0) {
+    if (inTree()) {
         if (!takeTrackScalar()) put(val);
         return true;
     }
@@ -100,7 +105,7 @@ bool RoadbookSax::number_float(number_float_t val, const string_t &)
 
 bool RoadbookSax::string(string_t &val)
 {
-    if (m_mode == Mode::Tree && m_skip == 0) {
+    if (inTree()) {
         if (!takeTrackScalar()) put(std::move(val));
         return true;
     }
@@ -142,7 +147,16 @@ bool RoadbookSax::startContainer(bool object)
         skip(Mode::TrackElement);
         return true;
     case Mode::Tree:
+    case Mode::NotesArray:
         break;
+    }
+    if (m_nextIsNotes) {
+        m_nextIsNotes = false;
+        if (!object) {
+            m_mode = Mode::NotesArray;
+            m_notesBase = m_tree.depth();
+            return true;
+        }
     }
     if (m_nextIsTrack) {
         m_nextIsTrack = false;
@@ -179,6 +193,15 @@ bool RoadbookSax::endContainer()
     case Mode::TrackArray:
         m_mode = Mode::Tree;
         return true;
+    case Mode::NotesArray:
+        if (m_tree.depth() == m_notesBase) {
+            m_mode = Mode::Tree; // the array itself ends
+        } else if (m_tree.depth() == m_notesBase + 1) {
+            note(m_tree.finish());
+        } else {
+            m_tree.end();
+        }
+        return true;
     case Mode::Tree:
         m_tree.end();
         settleRoot();
@@ -200,6 +223,8 @@ bool RoadbookSax::key(string_t &val)
         return true;
     }
     m_nextIsTrack = m_tree.depth() == 1 && val == "track";
+    m_nextIsNotes = note && m_mode == Mode::Tree && m_tree.depth() == 1 && val == "notes";
+    if (m_nextIsNotes && notesBegin) notesBegin();
     m_tree.key(std::move(val));
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ public:
     std::vector<std::optional<Position>> track; // one entry per element of that array
     std::optional<std::string> error;
     bool numberOverflow = false; // the error is a number beyond a double (read again filtered)
+
+    // When `note` is set, the elements of the root's `notes` array are handed to it one by one,
+    // each as soon as it is read, and the array stays out of `root`: a large document never
+    // holds the tree of all its notes. `notesBegin` runs at every `notes` member of the root,
+    // as a repeated member replaces the earlier one.
+    std::function<void(Json &&)> note;
+    std::function<void()> notesBegin;
 
     bool null() override;
     bool boolean(bool val) override;
@@ -65,9 +73,11 @@ private:
     {
         Tree,
         TrackArray,
-        TrackElement
+        TrackElement,
+        NotesArray // inside the root's `notes`, elements built in the tree and handed out
     };
 
+    bool inTree() const { return (m_mode == Mode::Tree || m_mode == Mode::NotesArray) && m_skip == 0; }
     void put(Json &&value);    // a value of the tree
     void settleRoot();
     bool value(const Slot &s); // any scalar, routed by mode
@@ -81,6 +91,8 @@ private:
     int m_depth = 0;
     Mode m_mode = Mode::Tree;
     bool m_nextIsTrack = false; // the key just read is the root's `track`
+    bool m_nextIsNotes = false; // the key just read is the root's `notes`, handed out
+    int m_notesBase = 0;        // the tree's depth at the notes array
     int m_skip = 0;             // depth inside a container being ignored
     Mode m_afterSkip = Mode::Tree;
     Slot m_lat, m_lon, m_lng;

@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "common/catalogue.h"
+#include "common/drawabletext.h"
 #include "common/sheetformat.h"
 #include "print/pdfnames.h"
 #include "print/racetulip.h"
@@ -85,11 +86,24 @@ QFont printFont(double pt, bool bold)
     return f;
 }
 
+// The header band holds a few hundred characters even at its floor size: a longer title
+// (a hostile document's) is cut before it is measured, drawn or written into the metadata.
+QString drawnTitle(const QString &title)
+{
+    constexpr qsizetype kTitleMax = 1000;
+    if (title.size() <= kTitleMax) return title;
+    qsizetype n = kTitleMax;
+    if (title.at(n - 1).isHighSurrogate()) --n;
+    return title.left(n);
+}
+
 // `text` in `rect` at the largest size up to `pt` that fits (down to `minPt`).
-void drawFitted(QPainter &p, const QRectF &rect, const QString &text, double pt, bool bold, int flags,
+void drawFitted(QPainter &p, const QRectF &rect, const QString &stored, double pt, bool bold, int flags,
                 double minPt = 5.0)
 {
     QFont f = printFont(pt, bold);
+    // Still text in the PDF, without what no font can draw (it would print as boxes).
+    const QString text = drawable_text(stored, f);
     for (; pt > minPt; pt -= 0.5) {
         f.setPointSizeF(pt);
         const QRectF need = QFontMetricsF(f, p.device()).boundingRect(rect, flags, text);
@@ -235,7 +249,7 @@ public:
     RaceDrawer(QPainter &p, const RaceLayout &l, const RaceBook &book, const RaceJob &job, int pages)
         : m_p(p), m_l(l), m_book(book), m_job(job), m_pages(pages)
     {
-        if (!is_placeholder_title(book.title)) m_title = book.title.trimmed();
+        if (!is_placeholder_title(book.title)) m_title = drawnTitle(book.title.trimmed());
     }
 
     // Page `page`'s left edge on its sheet, mm.
@@ -527,7 +541,7 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
         QPdfWriter writer(&buffer);
         writer.setResolution(kDpi);
         writer.setCreator(QStringLiteral("Vexa Editor"));
-        if (!book.title.isEmpty() && !is_placeholder_title(book.title)) writer.setTitle(book.title);
+        if (!book.title.isEmpty() && !is_placeholder_title(book.title)) writer.setTitle(drawnTitle(book.title));
         const QPageSize size = job.page == RacePage::A5 ? QPageSize(QPageSize::A5)
                                : job.page == RacePage::A4
                                    ? QPageSize(QPageSize::A4)

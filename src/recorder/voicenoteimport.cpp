@@ -1,5 +1,6 @@
 #include "recorder/voicenoteimport.h"
 
+#include "common/cappedread.h"
 #include "common/catalogue.h"
 #include "recorder/voicenotelist.h"
 #include "recorder/zipreader.h"
@@ -273,8 +274,11 @@ VoiceNoteImportResult import_voice_notes(const Track &track, const QString &path
         if (!f.open(QIODevice::ReadOnly)) return generalFailure(f.errorString());
         if (f.size() > ZipReader::MAX_MEMBER_BYTES)
             return generalFailure(QStringLiteral("the file is larger than 256 MiB"));
-        json = f.readAll();
-        if (f.error() != QFileDevice::NoError) return generalFailure(f.errorString());
+        // A pipe or a character device has no size: it is cut off once it passes the cap.
+        CappedRead read = read_capped(f, ZipReader::MAX_MEMBER_BYTES);
+        if (read.overCap) return generalFailure(QStringLiteral("the file is larger than 256 MiB"));
+        if (read.failed) return generalFailure(f.errorString());
+        json = std::move(read.bytes);
     }
 
     const VoiceNoteList list = parse_voice_note_list(json);

@@ -1,7 +1,9 @@
 #include "sheet/noterow.h"
 
 #include "common/catalogue.h"
+#include "common/drawabletext.h"
 #include "common/sheetformat.h"
+#include "sheet/noterow_caption.h"
 #include "sheet/vectorcanvas.h"
 
 #include <QEvent>
@@ -184,6 +186,7 @@ NoteRow::NoteRow(int num, double km_prog, double km_parz, const NoteFonts &fonts
     const QFont textFont = rowFont(m_textPt);
     desc_edit->setFont(textFont);
     desc_edit->document()->setDefaultFont(textFont);
+    new UndrawableCharacters(desc_edit->document());
     desc_edit->setFixedHeight(std::max(fonts.text_min_h, 2 * QFontMetrics(textFont).lineSpacing() + 8));
     connect(desc_edit, &QTextEdit::textChanged, this, &NoteRow::limitText);
     desc_edit->installEventFilter(this);
@@ -278,6 +281,9 @@ void NoteRow::fitCaption()
     const QFont f = rowFont(size);
     desc_edit->setFont(f);
     desc_edit->document()->setDefaultFont(f);
+    // The room taken back from each hidden box depends on the size.
+    auto *hidden = desc_edit->document()->findChild<UndrawableCharacters *>();
+    if (hidden && !undrawable_ranges(desc_edit->toPlainText(), f).isEmpty()) hidden->rehighlight();
 }
 
 void NoteRow::set_selected(bool on)

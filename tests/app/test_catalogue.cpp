@@ -38,7 +38,7 @@ private Q_SLOTS:
     {
         const Catalogue &c = Catalogue::instance();
         const QStringList keys = c.keys();
-        QCOMPARE(keys.size(), 341);
+        QCOMPARE(keys.size(), 342);
         for (const QString &key : keys) {
             const QString en = c.t(QStringLiteral("en"), key, {});
             for (const QString &lang : Catalogue::languages()) {

@@ -37,23 +37,41 @@ std::optional<LoadedTrack> loadTrack(const QString &path, bool thin, bool skipOv
 
 void printTrackInfo(const QString &source, const Track &track, int gpxWaypoints, const QString &status)
 {
+    // Written as nlohmann's two-space dump of the whole object would be, but the notes a few
+    // at a time: a tree and a text of a million notes would cost many times the track.
     nlohmann::ordered_json out;
     out["source"] = source.toStdString();
     out["points"] = track.size();
     out["waypoints"] = gpxWaypoints;
-    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
-    for (const WaypointMetrics &m : compute_waypoint_metrics(track)) {
+    out["notes"] = nullptr; // the place of the list
+    out["km_totali"] = total_km(track);
+    out["status"] = status.toStdString();
+    const std::string frame = out.dump(2);
+    const std::string place = "\n  \"notes\": null";
+    const std::size_t at = frame.find(place);
+    const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+    std::string chunk = frame.substr(0, at + place.size() - 4);
+    if (metrics.empty()) chunk += "[]";
+    for (qsizetype i = 0; i < metrics.size(); ++i) {
+        const WaypointMetrics &m = metrics[i];
         nlohmann::ordered_json n;
         n["idx"] = m.idx;
         n["num"] = m.num;
         n["km_prog"] = m.km_prog;
         n["km_parz"] = m.km_parz;
-        notes.push_back(std::move(n));
+        chunk += i == 0 ? "[\n    " : ",\n    ";
+        for (const char c : n.dump(2)) {
+            chunk += c;
+            if (c == '\n') chunk += "    ";
+        }
+        if (i + 1 == metrics.size()) chunk += "\n  ]";
+        if (chunk.size() >= (1u << 20)) {
+            printOut(QByteArray::fromStdString(chunk));
+            chunk.clear();
+        }
     }
-    out["notes"] = std::move(notes);
-    out["km_totali"] = total_km(track);
-    out["status"] = status.toStdString();
-    printOut(QByteArray::fromStdString(out.dump(2)) + '\n');
+    chunk += frame.substr(at + place.size());
+    printOut(QByteArray::fromStdString(chunk) + '\n');
 }
 
 } // namespace vexa::cli
