@@ -86,7 +86,12 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
     m_noteScroll = new QScrollArea(m_panel.get());
     m_noteScroll->setFrameShape(QFrame::NoFrame);
     m_noteScroll->setWidgetResizable(true);
-    m_noteScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Rows are built a stretch at a time; the last stretch may be short, but the rows keep the
+    // width the whole sheet gives them: three rows or more scroll.
+    m_rowCount = 0;
+    for (const WaypointMetrics &m : compute_waypoint_metrics(m_track))
+        if (m.idx >= 0 && m.idx < m_track.size()) ++m_rowCount;
+    m_noteScroll->setVerticalScrollBarPolicy(m_rowCount >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     m_noteScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_noteRoot = new QWidget(m_noteScroll);
     m_noteV = new QVBoxLayout(m_noteRoot);
@@ -104,6 +109,14 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
     m_header->fit_logo(logoPixmap);
 
     m_sheet = std::make_unique<Sheet>(m_track, m_noteRoot, m_noteV, m_noteScroll);
+    showStretch(0);
+}
+
+void DocumentPrintSource::showStretch(int stretch)
+{
+    m_stretch = stretch;
+    m_pictures.reset();
+    m_sheet->set_row_range(stretch * STRETCH_ROWS, STRETCH_ROWS);
     m_sheet->rebuild_notes_from_db();
     // As Create PDF brings the window's panel up to date before its pictures are taken. What
     // building the rows posted is delivered now: left queued (no event loop turns in vexa-cli),
@@ -111,18 +124,28 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
     m_noteV->activate();
     m_panel->layout()->activate();
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QList<QWidget *> rows;
-    rows.reserve(m_sheet->_note_widgets_by_num.size());
+    rows.reserve(STRETCH_ROWS);
     for (int i = 0; i < m_noteV->count(); ++i) {
         QWidget *w = m_noteV->itemAt(i)->widget();
         if (w && !w->isHidden()) rows.append(w);
     }
-    const PrintScales scales = print_scales(m_layout, m_dpi, m_header->upper_header->width(),
-                                            rows.isEmpty() ? QSize() : rows.first()->size());
-    m_pictures =
-        std::make_unique<SheetPrintSource>(m_panel.get(), m_header->upper_header, m_header->title_edit, rows,
-                                           scales.header, scales.row, m_sheet->fonts());
+    if (stretch == 0) {
+        // Every row has the first one's size: the width the panel gives, the fixed height.
+        m_rowSize = rows.isEmpty() ? QSize() : rows.first()->size();
+        m_scales = print_scales(m_layout, m_dpi, m_header->upper_header->width(), m_rowSize);
+    }
+    m_pictures = std::make_unique<SheetPrintSource>(m_panel.get(), m_header->upper_header, m_header->title_edit,
+                                                    rows, m_scales.header, m_scales.row, m_sheet->fonts());
+}
+
+int DocumentPrintSource::localRow(int i)
+{
+    if (i < 0 || i >= m_rowCount) return -1;
+    if (i / STRETCH_ROWS != m_stretch) showStretch(i / STRETCH_ROWS);
+    return i - m_stretch * STRETCH_ROWS;
 }
 
 DocumentPrintSource::~DocumentPrintSource()
@@ -146,7 +169,7 @@ PdfJob DocumentPrintSource::job(const QString &path) const
 
 int DocumentPrintSource::row_count() const
 {
-    return int(m_sheet->_note_widgets_by_num.size());
+    return m_rowCount;
 }
 
 QImage DocumentPrintSource::header_picture()
@@ -161,12 +184,20 @@ QImage DocumentPrintSource::title_picture()
 
 QVector<QSize> DocumentPrintSource::row_sizes()
 {
-    return m_pictures->row_sizes();
+    return QVector<QSize>(m_rowCount, m_rowSize);
 }
 
 QImage DocumentPrintSource::row_picture(int i)
 {
-    return m_pictures->row_picture(i);
+    const int local = localRow(i);
+    return local < 0 ? QImage() : m_pictures->row_picture(local);
+}
+
+std::function<QImage()> DocumentPrintSource::row_drawing(int i)
+{
+    const int local = localRow(i);
+    if (local < 0) return [] { return QImage(); };
+    return m_pictures->row_drawing(local);
 }
 
 } // namespace vexa

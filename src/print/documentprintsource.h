@@ -51,16 +51,29 @@ public:
 
     // What Create PDF writes to `path` for this document: its paper, title and logo.
     PdfJob job(const QString &path) const;
-    // Note rows built, in sheet order.
+    // Rows are built this many at a time, whatever the note count.
+    static constexpr int STRETCH_ROWS = 64;
+    // Note rows printed, in sheet order.
     int row_count() const;
 
     QImage header_picture() override;
     QImage title_picture() override;
     QVector<QSize> row_sizes() override;
     QImage row_picture(int i) override;
+    // Recorded here, drawn where the composition asks, as Create PDF's rows are.
+    std::function<QImage()> row_drawing(int i) override;
 
 private:
+    // Builds the rows of stretch `stretch` (the sheet's rows are refilled, not made again).
+    void showStretch(int stretch);
+    // Row i's index among the rows built, its stretch built first; -1 outside the sheet.
+    int localRow(int i);
+
     Track m_track;
+    int m_rowCount = 0;
+    int m_stretch = -1;
+    QSize m_rowSize;
+    PrintScales m_scales;
     QString m_title;
     QImage m_logo;
     QPageLayout m_layout;

@@ -241,9 +241,12 @@ void Sheet::rebuild_notes_from_db()
     followRecentNote(metrics);
     m_rows.removeAll(QPointer<NoteRow>());
     QList<QPointer<NoteRow>> rows;
-    rows.reserve(metrics.size());
+    rows.reserve(m_rangeCount >= 0 ? m_rangeCount : metrics.size());
+    int ordinal = -1;
     for (const WaypointMetrics &m : metrics) {
         if (m.idx < 0 || m.idx >= m_track.size()) continue;
+        ++ordinal;
+        if (m_rangeCount >= 0 && (ordinal < m_rangeFirst || ordinal >= m_rangeFirst + m_rangeCount)) continue;
         NoteRow *r = nullptr;
         const bool reused = rows.size() < m_rows.size();
         bool refill = reused;
@@ -281,6 +284,12 @@ void Sheet::rebuild_notes_from_db()
     m_noteV->setEnabled(true);
     m_noteV->invalidate();
     highlight_note_by_selected_point();
+}
+
+void Sheet::set_row_range(int first, int count)
+{
+    m_rangeFirst = std::max(0, first);
+    m_rangeCount = count;
 }
 
 void Sheet::set_recent_note(std::optional<int> num)

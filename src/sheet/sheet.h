@@ -72,6 +72,10 @@ public:
 
     // Rebuild and refresh
     void rebuild_notes_from_db();
+    // Rows for the notes [first, first + count) of the sheet only, as the whole sheet shows
+    // them (distances from the whole track): a printer goes through a long roadbook a stretch
+    // at a time with a bounded number of rows. A count below 0 shows every note again.
+    void set_row_range(int first, int count);
     void _refresh_notes(std::optional<int> idx = std::nullopt);
     void _refresh_rows_from_idx(int idx);
     void _propagate_in_from(int idx);
@@ -189,6 +193,8 @@ private:
     QList<QPointer<NoteRow>> m_spare;
     // False while a rebuild puts a stored caption in (no two-line fit then).
     bool m_fitting = true;
+    int m_rangeFirst = 0;
+    int m_rangeCount = -1; // below 0: every note
     // The note content _recent_note_num was last seen on, and that number.
     std::weak_ptr<NoteContent> m_recentContent;
     std::optional<int> m_recentSeenNum;

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "../edit/edittrack.h"
 #include "files/documentio.h"
 #include "popplertools.h"
 #include "print/documentprintsource.h"
@@ -139,6 +140,47 @@ private Q_SLOTS:
             QVERIFY2(ink > 0.02 && ink < 0.6, qPrintable(QString::number(ink)));
             QCOMPARE(qGray(row.pixel(1, row.height() / 2)), 0); // the frame
         }
+    }
+
+    // A roadbook longer than the rows built at a time: every row is printed, each shows its own
+    // note, and a row's picture does not depend on the stretch built before it.
+    void longRoadbookInStretches()
+    {
+        constexpr int notes = 2 * DocumentPrintSource::STRETCH_ROWS + 22;
+        QStringList layout;
+        for (int i = 0; i < notes; ++i)
+            layout << QStringLiteral("n") << QStringLiteral("p");
+        RoadbookDocument doc;
+        RoadbookDocument::Replacement what;
+        what.title = QStringLiteral("Long");
+        doc.replace(test::makeTrack(layout.join(QLatin1Char(' '))), what);
+        int k = 0;
+        for (TrackPoint &p : doc.database_traccia)
+            if (p.isNote()) p.note().testo = QStringLiteral("NOTE %1").arg(++k);
+
+        DocumentPrintSource inOrder(doc, QImage(), kA4);
+        QCOMPARE(inOrder.row_count(), notes);
+        const QVector<QSize> sizes = inOrder.row_sizes();
+        QCOMPARE(sizes.size(), notes);
+        QVERIFY(!sizes.first().isEmpty());
+        QVERIFY(std::all_of(sizes.cbegin(), sizes.cend(), [&](const QSize &s) { return s == sizes.first(); }));
+        const int edge = DocumentPrintSource::STRETCH_ROWS;
+        const QList<int> probes{0, edge - 1, edge, edge + 1, 2 * edge, notes - 1};
+        QMap<int, QImage> pictures;
+        for (int i = 0; i < notes; ++i) {
+            const QImage row = inOrder.row_picture(i);
+            QVERIFY2(!row.isNull() && inkShare(row) > 0.01, qPrintable(QString::number(i)));
+            if (probes.contains(i)) pictures.insert(i, row);
+        }
+        QVERIFY(inOrder.row_picture(notes).isNull());
+        // Each note's own caption and number: no two rows alike, across stretches too.
+        for (const int a : probes)
+            for (const int b : probes)
+                if (a < b) QVERIFY2(pictures[a] != pictures[b], qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+
+        DocumentPrintSource backwards(doc, QImage(), kA4);
+        for (auto it = probes.crbegin(); it != probes.crend(); ++it)
+            QVERIFY2(backwards.row_picture(*it) == pictures[*it], qPrintable(QString::number(*it)));
     }
 
     // The header block the window shows and the document print builds: its parts by name, its
