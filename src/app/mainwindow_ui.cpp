@@ -119,19 +119,10 @@ void MainWindow::_build_header(QVBoxLayout *column)
 
 void MainWindow::_build_note_list(QVBoxLayout *column)
 {
-    note_scroll = new QScrollArea(right);
-    note_scroll->setFrameShape(QFrame::NoFrame);
-    note_scroll->setWidgetResizable(true);
-    note_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    note_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    note_root = new QWidget(note_scroll);
-    note_v = new QVBoxLayout(note_root);
-    note_v->setContentsMargins(0, 0, 0, 0);
-    note_v->setSpacing(0);
-    note_scroll->setWidget(note_root);
-    // No background of its own: the right panel's white shows through.
-    note_scroll->viewport()->setAutoFillBackground(false);
-    note_root->setAutoFillBackground(false);
+    const NoteList list = build_note_list(right);
+    note_scroll = list.scroll;
+    note_root = list.root;
+    note_v = list.rows;
     column->addWidget(note_scroll, 1);
 }
 

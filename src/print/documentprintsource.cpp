@@ -83,23 +83,16 @@ DocumentPrintSource::DocumentPrintSource(const RoadbookDocument &document, const
                                                         : count_notes(m_track));
     column->addWidget(m_header);
 
-    m_noteScroll = new QScrollArea(m_panel.get());
-    m_noteScroll->setFrameShape(QFrame::NoFrame);
-    m_noteScroll->setWidgetResizable(true);
+    const NoteList list = build_note_list(m_panel.get());
+    m_noteScroll = list.scroll;
+    m_noteRoot = list.root;
+    m_noteV = list.rows;
     // Rows are built a stretch at a time; the last stretch may be short, but the rows keep the
     // width the whole sheet gives them: three rows or more scroll.
     m_rowCount = 0;
     for (const WaypointMetrics &m : compute_waypoint_metrics(m_track))
         if (m.idx >= 0 && m.idx < m_track.size()) ++m_rowCount;
-    m_noteScroll->setVerticalScrollBarPolicy(m_rowCount >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    m_noteScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_noteRoot = new QWidget(m_noteScroll);
-    m_noteV = new QVBoxLayout(m_noteRoot);
-    m_noteV->setContentsMargins(0, 0, 0, 0);
-    m_noteV->setSpacing(0);
-    m_noteScroll->setWidget(m_noteRoot);
-    m_noteScroll->viewport()->setAutoFillBackground(false);
-    m_noteRoot->setAutoFillBackground(false);
+    if (m_rowCount >= 3) m_noteScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_noteScroll->setFixedHeight(kNoteListH);
     column->addWidget(m_noteScroll, 1);
 

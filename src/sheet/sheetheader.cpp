@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vexa {
@@ -113,6 +114,24 @@ void SheetHeader::fit_logo(const QPixmap &full)
     if (full.isNull()) return;
     const int h = qMax(1, logo->height());
     logo->setPixmap(full.scaledToHeight(h, Qt::SmoothTransformation));
+}
+
+NoteList build_note_list(QWidget *parent)
+{
+    NoteList list;
+    list.scroll = new QScrollArea(parent);
+    list.scroll->setFrameShape(QFrame::NoFrame);
+    list.scroll->setWidgetResizable(true);
+    list.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.root = new QWidget(list.scroll);
+    list.rows = new QVBoxLayout(list.root);
+    list.rows->setContentsMargins(0, 0, 0, 0);
+    list.rows->setSpacing(0);
+    list.scroll->setWidget(list.root);
+    list.scroll->viewport()->setAutoFillBackground(false);
+    list.root->setAutoFillBackground(false);
+    return list;
 }
 
 } // namespace vexa

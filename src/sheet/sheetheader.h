@@ -5,6 +5,8 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace vexa {
 
@@ -39,5 +41,15 @@ public:
     QFrame *title_frame = nullptr;
     QLineEdit *title_edit = nullptr;
 };
+
+// The scrolling list under the header that the sheet fills with note rows: no frame, no
+// horizontal scroll bar, no background of its own (the panel's white shows through).
+struct NoteList
+{
+    QScrollArea *scroll = nullptr;
+    QWidget *root = nullptr;   // the scroll area's content
+    QVBoxLayout *rows = nullptr; // the root's layout, which holds the rows
+};
+NoteList build_note_list(QWidget *parent);
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 // Hostile documents: each ends within its time and memory bound, with its message, and leaves
 // nothing half done.
 #include "clirun.h"
+#include "packanswers.h"
 #include "testmain.h"
 
 #include "files/digitalexport.h"
@@ -48,19 +49,8 @@ long peakRssMb()
     return u.ru_maxrss / 1024;
 }
 
-const IconLibrary &noIcons()
-{
-    static const IconLibrary lib = IconLibrary::fromFolders({});
-    return lib;
-}
-
-// Answers the pack's questions: the ZIP in the document's folder, every question Yes.
-struct Answers : ExportQuestions
-{
-    QString zip;
-    QString zipPath(const QString &, const QString &, const QString &) override { return zip; }
-    bool yes(const QString &, const QString &) override { return true; }
-};
+using test::Answers;
+using test::noIcons;
 
 } // namespace
 

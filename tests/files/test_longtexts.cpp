@@ -1,5 +1,6 @@
 // Strings far longer than any real text are cut while they are read, so one hostile string
 // cannot multiply in memory; every shorter text reads exactly as written.
+#include "packanswers.h"
 #include "testmain.h"
 
 #include "common/jsonbounded.h"
@@ -30,19 +31,8 @@ std::string throughCut(const QByteArray &in, std::size_t limit, int *cut)
     return out;
 }
 
-const IconLibrary &noIcons()
-{
-    static const IconLibrary lib = IconLibrary::fromFolders({});
-    return lib;
-}
-
-// Answers the pack's questions: the ZIP in the test's folder, every question Yes.
-struct Answers : ExportQuestions
-{
-    QString zip;
-    QString zipPath(const QString &, const QString &, const QString &) override { return zip; }
-    bool yes(const QString &, const QString &) override { return true; }
-};
+using test::Answers;
+using test::noIcons;
 
 QByteArray roadbook(const QByteArray &title)
 {
