@@ -512,8 +512,6 @@ public:
     void annulla();
     void ripeti();
     void _undo_end_typing();
-    // The modified flag follows the stack: clear exactly at the last load, open or save.
-    void _undo_sync_flag();
     // Brackets an edit of the track made by a command (points, thinning, inversion); the commit
     // has the document tell the views, which bring `focus` into sight.
     void _undo_begin(const QString &nameKey, bool wholeTrack);
@@ -621,7 +619,6 @@ private:
     std::unique_ptr<Dialogs> m_ownedDialogs;
     Dialogs *m_dialogs = nullptr;
     bool m_closeAccepted = false;
-    bool m_undoWholeTrack = false; // the edit begun last reshapes the whole track
     bool m_documentTelling = false; // refreshing for a change the document told of
     bool m_raceDockShown = false; // the findings dock was sized once // a close was accepted: later close requests ask nothing
 };

@@ -120,9 +120,7 @@ void MainWindow::nuovo_roadbook()
         logo_pix = QPixmap();
         if (logo) logo->clear();
     }
-    RoadbookDocument::Replacement fresh;
-    fresh.logoPath = default_logo_path;
-    document->replace(Track(), fresh);
+    document->clear(default_logo_path);
     _discard_recovery_snapshot();
     show_status(QStringLiteral("Pronto"));
 }

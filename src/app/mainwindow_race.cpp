@@ -323,7 +323,6 @@ bool MainWindow::_race_edit(int num, const QString &what, const std::function<bo
                                race_dropped_on_open.end());
     if (NoteRow *row = _note_widgets_by_num.value(num, nullptr)) row->set_race(c.openrally);
     if (!document->commitEdit()) document->setModified(true);
-    update_menu_traccia();
     show_status(t(QStringLiteral("race.edited"), {{QStringLiteral("what"), what}, {QStringLiteral("n"), num}}), 3000);
     return true;
 }

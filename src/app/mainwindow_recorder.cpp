@@ -60,11 +60,7 @@ void MainWindow::importa_da_vexa_recorder(const QString &givenPath)
     _note_recent(path, FileKind::RecorderPack);
     try {
         // A new track, as a load: the views refresh and the undo history starts afresh.
-        RoadbookDocument::Replacement what;
-        what.sourceName = r.sourceName;
-        what.title = r.sourceName;
-        what.roadbookPath = last_roadbook_path;
-        document->replace(std::move(r.track), what);
+        document->replaceWithImport(std::move(r.track), r.sourceName);
         if (!r.collisionBox.isEmpty()) _show_box(r.collisionBox);
         _show_box(r.summary);
         if (_show_box(r.offer, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)

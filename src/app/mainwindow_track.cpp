@@ -82,7 +82,7 @@ void MainWindow::_carica_gpx_file(const QString &path)
     _note_recent(path, FileKind::Gpx);
     try {
         // A new roadbook replaces the old one whole, voice notes included.
-        document->replaceWithImport(std::move(r));
+        document->replaceWithImport(std::move(r.track), r.sourceName);
         aggiorna_status(r.statusAction);
         const auto answer = dialogs().message(this, boxIcon(r.offer.icon), r.offer.title, r.offer.text,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

@@ -102,7 +102,6 @@ void MainWindow::annulla()
     if (!edit_history || !edit_history->stack().canUndo()) return;
     const QString text = act_undo ? act_undo->text() : QString();
     document->undo();
-    update_menu_traccia();
     aggiorna_status(text);
 }
 
@@ -113,20 +112,11 @@ void MainWindow::ripeti()
     if (!edit_history || !edit_history->stack().canRedo()) return;
     const QString text = act_redo ? act_redo->text() : QString();
     document->redo();
-    update_menu_traccia();
     aggiorna_status(text);
-}
-
-void MainWindow::_undo_sync_flag()
-{
-    // The stack's clean state is the document as last loaded, opened or saved.
-    document->syncModifiedWithHistory();
-    update_menu_traccia();
 }
 
 void MainWindow::_undo_begin(const QString &nameKey, bool wholeTrack)
 {
-    m_undoWholeTrack = wholeTrack;
     document->beginEdit(nameKey, wholeTrack ? EditHistory::Refresh::WholeTrack : EditHistory::Refresh::PointEdit);
 }
 
@@ -134,12 +124,9 @@ void MainWindow::_undo_commit(std::optional<int> focus)
 {
     // The document tells the views what the step changed; an edit the history could not tell
     // apart from the track before still marks the document and refreshes as its kind does.
-    const bool wholeTrack = m_undoWholeTrack && edit_history->recording();
-    m_undoWholeTrack = false;
-    if (document->commitEdit(focus.value_or(-1))) {
-        update_menu_traccia();
-        return;
-    }
+    const bool wholeTrack =
+        edit_history->recording() && document->editRefresh() == EditHistory::Refresh::WholeTrack;
+    if (document->commitEdit(focus.value_or(-1))) return;
     document->setModified(true);
     refresh_after_track_change(wholeTrack ? RefreshKind::Load : RefreshKind::PointEdit, focus);
 }

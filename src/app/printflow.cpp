@@ -14,6 +14,7 @@
 #include "print/sheetprintsource.h"
 #include "sheet/noterow.h"
 #include "sheet/sheet.h"
+#include "sheet/sheetheader.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -113,13 +114,7 @@ void PrintFlow::_deselect_all_for_print()
 
 QList<QWidget *> PrintFlow::_iter_note_widgets() const
 {
-    QList<QWidget *> rows;
-    if (!w.note_v) return rows;
-    for (int i = 0; i < w.note_v->count(); ++i) {
-        QWidget *row = w.note_v->itemAt(i)->widget();
-        if (row && !row->isHidden()) rows.append(row);
-    }
-    return rows;
+    return shown_rows(w.note_v);
 }
 
 QImage PrintFlow::_grab_header_image()

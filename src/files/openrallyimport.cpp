@@ -222,9 +222,8 @@ OpenRallyImportResult import_openrally_file(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return refused(tr("openrally_import.unreadable", {{QStringLiteral("error"), f.errorString()}}));
-    if (f.size() > OPENRALLY_MAX_FILE_BYTES)
-        return refused(tr("openrally_import.file_too_big", {{QStringLiteral("mb"), int(OPENRALLY_MAX_FILE_BYTES >> 20)}}));
-    // A pipe or a character device has no size: it is cut off once it passes the cap.
+    // A file over the cap is refused by its size; a pipe or a character device is cut off once it
+    // passes the cap.
     CappedRead read = read_capped(f, OPENRALLY_MAX_FILE_BYTES);
     if (read.overCap)
         return refused(tr("openrally_import.file_too_big", {{QStringLiteral("mb"), int(OPENRALLY_MAX_FILE_BYTES >> 20)}}));

@@ -119,12 +119,7 @@ void DocumentPrintSource::showStretch(int stretch)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QList<QWidget *> rows;
-    rows.reserve(STRETCH_ROWS);
-    for (int i = 0; i < m_noteV->count(); ++i) {
-        QWidget *w = m_noteV->itemAt(i)->widget();
-        if (w && !w->isHidden()) rows.append(w);
-    }
+    const QList<QWidget *> rows = shown_rows(m_noteV);
     if (stretch == 0) {
         // Every row has the first one's size: the width the panel gives, the fixed height.
         m_rowSize = rows.isEmpty() ? QSize() : rows.first()->size();

@@ -134,4 +134,15 @@ NoteList build_note_list(QWidget *parent)
     return list;
 }
 
+QList<QWidget *> shown_rows(const QVBoxLayout *rows)
+{
+    QList<QWidget *> out;
+    if (!rows) return out;
+    for (int i = 0; i < rows->count(); ++i) {
+        QWidget *row = rows->itemAt(i)->widget();
+        if (row && !row->isHidden()) out.append(row);
+    }
+    return out;
+}
+
 } // namespace vexa

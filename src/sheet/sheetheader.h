@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QPixmap>
 
 class QLabel;
@@ -51,5 +52,7 @@ struct NoteList
     QVBoxLayout *rows = nullptr; // the root's layout, which holds the rows
 };
 NoteList build_note_list(QWidget *parent);
+// The note rows a list's layout shows, in sheet order (its stretch and hidden spares left out).
+QList<QWidget *> shown_rows(const QVBoxLayout *rows);
 
 } // namespace vexa

@@ -1,7 +1,5 @@
 #include "track/roadbookdocument.h"
 
-#include "track/gpximport.h"
-
 #include <QUndoStack>
 
 #include <utility>
@@ -10,7 +8,7 @@ namespace vexa {
 
 RoadbookDocument::RoadbookDocument(QObject *parent) : QObject(parent)
 {
-    connect(&history, &EditHistory::stepApplied, this, &RoadbookDocument::onStep);
+    connect(&history, &EditHistory::stepApplied, this, &RoadbookDocument::tellEdit);
 }
 
 RoadbookDocument::~RoadbookDocument() = default;
@@ -36,19 +34,19 @@ void RoadbookDocument::replace(Track &&track, const Replacement &what)
     if (flagChanged) Q_EMIT modifiedChanged(what.modified);
 }
 
-void RoadbookDocument::replaceWithImport(GpxImportResult &&import)
+void RoadbookDocument::replaceWithImport(Track &&track, const QString &sourceName)
 {
     Replacement what;
-    what.sourceName = import.sourceName;
-    what.title = import.sourceName;
+    what.sourceName = sourceName;
+    what.title = sourceName;
     what.roadbookPath = last_roadbook_path;
-    replace(std::move(import.track), what);
+    replace(std::move(track), what);
 }
 
-void RoadbookDocument::clear()
+void RoadbookDocument::clear(const QString &logoPath)
 {
     Replacement what;
-    what.logoPath = QString();
+    what.logoPath = logoPath;
     replace(Track(), what);
 }
 
@@ -145,11 +143,6 @@ void RoadbookDocument::markSaved(const QString &path)
 void RoadbookDocument::syncModifiedWithHistory()
 {
     setModified(!history.stack().isClean());
-}
-
-void RoadbookDocument::onStep(EditHistory::Refresh refresh, int focusIndex)
-{
-    tellEdit(refresh, focusIndex);
 }
 
 void RoadbookDocument::tellEdit(EditHistory::Refresh refresh, int focusIndex)

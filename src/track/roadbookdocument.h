@@ -11,8 +11,6 @@
 
 namespace vexa {
 
-struct GpxImportResult;
-
 // The open roadbook, with no view attached: the track and its notes, the title, logo and
 // source, where it was last opened or saved, whether it has unsaved changes, the voice notes
 // laid over it and the undo history. The editor's window, sheet and map, the recovery clock,
@@ -52,10 +50,11 @@ public:
     // Takes `track` in place of the old one. The voice notes of the old track go with it, the
     // history starts again from here.
     void replace(Track &&track, const Replacement &what);
-    // A GPX file's or a recorder pack's track: the title is the source name.
-    void replaceWithImport(GpxImportResult &&import);
-    // New roadbook: no track, no title, no source, no file.
-    void clear();
+    // A GPX file's or a recorder pack's track: the title is the source name, the document file
+    // stays the one a save proposes.
+    void replaceWithImport(Track &&track, const QString &sourceName);
+    // New roadbook: no track, no title, no source, no file; `logoPath` is the logo it starts with.
+    void clear(const QString &logoPath = QString());
 
     void setTitle(const QString &title);
     void setLogoPath(const QString &path);
@@ -70,6 +69,8 @@ public:
     // `focusIndex` (or -1) is the point the views should bring into sight.
     bool commitEdit(int focusIndex = -1);
     void cancelEdit();
+    // How the edit begun last refreshes the views.
+    EditHistory::Refresh editRefresh() const { return m_editRefresh; }
     // A note edit made in place (a caption typed, an icon moved): recorded against the last
     // step; false when nothing changed.
     bool recordNoteEdit();
@@ -100,7 +101,6 @@ Q_SIGNALS:
 
 private:
     EditHistory::Refresh m_editRefresh = EditHistory::Refresh::PointEdit;
-    void onStep(EditHistory::Refresh refresh, int focusIndex);
     void tellEdit(EditHistory::Refresh refresh, int focusIndex);
 };
 

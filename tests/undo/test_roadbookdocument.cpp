@@ -87,7 +87,7 @@ private Q_SLOTS:
         GpxImportResult import = import_gpx_file(test::realGpx(QStringLiteral("togeojson__blue_hills.gpx")));
         QVERIFY(import.ok);
         doc.wpt_audio << QVariantMap{{QStringLiteral("id"), 1}};
-        doc.replaceWithImport(std::move(import));
+        doc.replaceWithImport(std::move(import.track), import.sourceName);
         QCOMPARE(seen.take(), (QStringList{"meta", "replaced"}));
         QCOMPARE(doc.database_traccia.size(), 1243);
         QCOMPARE(doc.nome_file_gpx, QStringLiteral("togeojson__blue_hills"));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         RoadbookDocument doc;
         GpxImportResult import = import_gpx_file(test::dataFile(QStringLiteral("gpx/encoding_utf-8.gpx")));
         QVERIFY(import.ok);
-        doc.replaceWithImport(std::move(import));
+        doc.replaceWithImport(std::move(import.track), import.sourceName);
         doc.setModified(true);
         const QStringList before = fullRecords(doc.database_traccia);
 
