@@ -278,32 +278,48 @@ OpenedRoadbook failed(const QString &err)
 }
 
 // The notes as the parser hands them out, read into their point's content at once; placed on
-// the track once it is known (the `track` member may come after the notes).
+// the track once it is known (the `track` member may come after the notes). A pending note
+// keeps only what placing it needs, since a large document holds a million of them at once.
 class NoteCollector
 {
 public:
     struct Pending
     {
-        Json idx;
-        TrackPoint point; // road types stay -1 unless the note sets them
-        QList<RaceInvalidMember> dropped;
+        qint64 at = -1; // the track index the note names; -1 when it names none
+        QVariant waypoint_nota;
+        std::shared_ptr<NoteContent> content;
+        qint16 road_type_in = -1; // -1: the note does not set it
+        qint16 road_type_out = -1;
         int controlsRemoved = 0;
     };
 
     NoteCollector(RoadbookSax &sax, const IconLibrary &icons)
     {
-        sax.notesBegin = [this] { notes.clear(); };
+        sax.notesBegin = [this] {
+            notes.clear();
+            dropped.clear();
+        };
         sax.note = [this, &icons](Json &&n) {
             if (!n.is_object()) return;
             Pending p;
-            if (const auto idx = n.find("idx"); idx != n.end()) p.idx = std::move(*idx);
-            p.point.waypoint_nota = nullValue();
-            p.point.road_type_in = p.point.road_type_out = -1;
-            applyNote(n, p.point, icons, p.dropped, p.controlsRemoved);
+            if (const auto idx = n.find("idx"); idx != n.end())
+                p.at = index(&*idx, std::numeric_limits<qsizetype>::max()).value_or(-1);
+            TrackPoint point;
+            point.waypoint_nota = nullValue();
+            point.road_type_in = point.road_type_out = -1;
+            QList<RaceInvalidMember> bad;
+            applyNote(n, point, icons, bad, p.controlsRemoved);
+            p.waypoint_nota = std::move(point.waypoint_nota);
+            p.content = std::move(point.content);
+            p.road_type_in = qint16(point.road_type_in); // 0..4, or -1
+            p.road_type_out = qint16(point.road_type_out);
+            if (!bad.isEmpty()) dropped.emplace_back(notes.size(), std::move(bad));
             notes.push_back(std::move(p));
         };
     }
     std::deque<Pending> notes; // grows without moving what it holds
+    // The members left out of a note, by its place in `notes`; few notes have any.
+    std::vector<std::pair<size_t, QList<RaceInvalidMember>>> dropped;
 };
 
 OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QString &path, int textsCut);
@@ -361,15 +377,15 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
 
     Track track;
     track.reserve(static_cast<qsizetype>(sax.track.size()));
-    for (const auto &pos : sax.track) {
-        if (!pos) continue;
+    for (const RoadbookSax::Position &pos : sax.track) {
         TrackPoint p;
         p.indice = static_cast<int>(track.size());
-        p.lat_trackpoint = pos->lat;
-        p.lon_trackpoint = pos->lon;
+        p.lat_trackpoint = pos.lat;
+        p.lon_trackpoint = pos.lon;
         p.waypoint_nota = nullValue();
         track.append(p);
     }
+    sax.track = {};
     // A document without one usable point would replace the track with nothing.
     if (track.isEmpty()) {
         r.outcome = OpenedRoadbook::Outcome::NoTrack;
@@ -378,24 +394,31 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
     }
 
     int controlsRemoved = 0;
-    for (NoteCollector::Pending &n : collected.notes) {
-        const auto at = index(&n.idx, track.size());
-        if (!at) continue;
-        TrackPoint &p = track[*at];
+    auto nextDropped = collected.dropped.begin();
+    for (size_t k = 0; k < collected.notes.size(); ++k) {
+        NoteCollector::Pending &n = collected.notes[k];
+        const QList<RaceInvalidMember> *bad = nullptr;
+        if (nextDropped != collected.dropped.end() && nextDropped->first == k) bad = &(nextDropped++)->second;
+        if (n.at < 0 || n.at >= track.size()) continue;
+        const qsizetype at = qsizetype(n.at);
+        TrackPoint &p = track[at];
         // A later note on the same point replaces the earlier one whole.
-        p.content = std::move(n.point.content);
-        p.waypoint_nota = std::move(n.point.waypoint_nota);
-        if (n.point.road_type_in >= 0) p.road_type_in = n.point.road_type_in;
-        if (n.point.road_type_out >= 0) p.road_type_out = n.point.road_type_out;
+        p.content = std::move(n.content);
+        p.waypoint_nota = std::move(n.waypoint_nota);
+        if (n.road_type_in >= 0) p.road_type_in = n.road_type_in;
+        if (n.road_type_out >= 0) p.road_type_out = n.road_type_out;
         controlsRemoved += n.controlsRemoved;
         // A later note on the same point replaces the earlier one's findings too.
-        r.race_dropped.erase(std::remove_if(r.race_dropped.begin(), r.race_dropped.end(),
-                                            [&](const RaceReadIssue &i) { return i.idx == int(*at); }),
-                             r.race_dropped.end());
-        for (const RaceInvalidMember &m : n.dropped)
-            r.race_dropped.append({int(*at), m});
+        if (!r.race_dropped.isEmpty())
+            r.race_dropped.erase(std::remove_if(r.race_dropped.begin(), r.race_dropped.end(),
+                                                [&](const RaceReadIssue &i) { return i.idx == int(at); }),
+                                 r.race_dropped.end());
+        if (bad)
+            for (const RaceInvalidMember &m : *bad)
+                r.race_dropped.append({int(at), m});
     }
     collected.notes = {};
+    collected.dropped = {};
     std::stable_sort(r.race_dropped.begin(), r.race_dropped.end(),
                      [](const RaceReadIssue &a, const RaceReadIssue &b) { return a.idx < b.idx; });
 

@@ -51,7 +51,7 @@ bool RoadbookSax::value(const Slot &s)
 {
     if (m_skip > 0) return true;
     if (m_mode == Mode::TrackArray) {
-        track.emplace_back(std::nullopt); // an element that is not an object
+        // an element that is not an object has no position
     } else if (m_mode == Mode::TrackElement) {
         if (Slot *slot = elementSlot()) *slot = s; // a repeated key: the later value wins, as in a tree
     }
@@ -138,7 +138,6 @@ bool RoadbookSax::startContainer(bool object)
             m_lat = m_lon = m_lng = Slot{};
             m_elementKey.clear();
         } else {
-            track.emplace_back(std::nullopt); // an element that is a list
             skip(Mode::TrackArray);
         }
         return true;
@@ -184,9 +183,7 @@ bool RoadbookSax::endContainer()
         const Slot &lon = (m_lon.state == Slot::Absent || m_lon.state == Slot::Null) ? m_lng : m_lon;
         if (m_lat.state == Slot::Number && lon.state == Slot::Number && std::abs(m_lat.value) <= 90.0 &&
             std::abs(lon.value) <= 180.0)
-            track.emplace_back(Position{m_lat.value, read_longitude(lon.value)});
-        else
-            track.emplace_back(std::nullopt);
+            track.push_back(Position{m_lat.value, read_longitude(lon.value)});
         m_mode = Mode::TrackArray;
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ class RoadbookSax : public nlohmann::json_sax<nlohmann::ordered_json>
 public:
     using Json = nlohmann::ordered_json;
 
-    // One `track` element: its position, or nullopt when it has no usable one.
+    // A usable `track` element.
     struct Position
     {
         double lat = 0.0;
@@ -30,7 +31,10 @@ public:
 
     Json root;                                  // the document without its `track` member
     bool trackIsArray = false;                  // the last `track` member was an array
-    std::vector<std::optional<Position>> track; // one entry per element of that array
+    // The usable elements of that array in order; those without a usable position are left
+    // out as they are read, so a file of empty elements costs nothing. Chunked, so a growing
+    // track is never copied whole.
+    std::deque<Position> track;
     std::optional<std::string> error;
     bool numberOverflow = false; // the error is a number beyond a double (read again filtered)
 

@@ -133,7 +133,7 @@ int Sheet::follow_renamed_icon(const QString &oldFile, const QString &newFile)
         if (!p.content) continue;
         NoteContent &note = p.note();
         bool rowChanged = false;
-        for (std::optional<QList<IconRecord>> *list : {&note.icone, &note.icons}) {
+        for (OptionalList<QList<IconRecord>> *list : {&note.icone, &note.icons}) {
             if (!*list) continue;
             for (IconRecord &icon : **list) {
                 const QString source = icon.file.isEmpty() ? icon.path : icon.file;

@@ -16,7 +16,7 @@ namespace vexa {
 #if defined(__x86_64__) && defined(__linux__) && defined(__GLIBCXX__)
 static_assert(sizeof(Junction) == 48, "compare the new Junction field in edithistory.cpp");
 static_assert(sizeof(IconRecord) == 112, "compare the new IconRecord field in edithistory.cpp");
-static_assert(sizeof(NoteContent) == 248, "compare the new NoteContent field in edithistory.cpp");
+static_assert(sizeof(NoteContent) == 160, "compare the new NoteContent field in edithistory.cpp");
 static_assert(sizeof(TrackPoint) == 80, "compare the new TrackPoint field in edithistory.cpp");
 #endif
 
@@ -74,7 +74,7 @@ template <typename T, typename Eq> bool sameList(const QList<T> &a, const QList<
     return true;
 }
 
-bool sameIconList(const std::optional<QList<IconRecord>> &a, const std::optional<QList<IconRecord>> &b)
+bool sameIconList(const OptionalList<QList<IconRecord>> &a, const OptionalList<QList<IconRecord>> &b)
 {
     return a.has_value() == b.has_value() && (!a || sameList(*a, *b, sameIcon));
 }

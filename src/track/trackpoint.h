@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "track/compactoptional.h"
+
 #include <memory>
 #include <optional>
 
@@ -21,7 +23,7 @@ struct Junction
 };
 
 // How a note's `bivio` key was held: documents may store one record or a list, or null.
-enum class BivioForm { Absent, Null, Single, List };
+enum class BivioForm : quint8 { Absent, Null, Single, List };
 
 // An icon placed on a tulip diagram.
 struct IconRecord
@@ -40,15 +42,13 @@ struct IconRecord
 // sheet's rows and canvases edit the very content the track holds.
 struct NoteContent
 {
-    QVariant waypoint;             // invalid: absent; null; or the copy of the note number
-    std::optional<QString> testo;  // absent until the sheet writes ""
-    std::optional<double> cap_hdr; // degrees [0, 360); nullopt is null
-    std::optional<double> cap_km;  // km
-    bool hide_cap_btm = false;
-    BivioForm bivio_form = BivioForm::Absent;
+    QVariant waypoint;            // invalid: absent; null; or the copy of the note number
+    std::optional<QString> testo; // absent until the sheet writes ""
+    OptionalReal cap_hdr;         // degrees [0, 360); nullopt is null
+    OptionalReal cap_km;          // km
     QList<Junction> bivio;
-    std::optional<QList<IconRecord>> icone; // absent reads as empty
-    std::optional<QList<IconRecord>> icons; // another name of the icon list; never written
+    OptionalList<QList<IconRecord>> icone; // absent reads as empty
+    OptionalList<QList<IconRecord>> icons; // another name of the icon list; never written
     // GPX waypoint keys (wpt_*) and voice waypoint keys (audio_*, ha_audio, file_audio,
     // origine_zip): keyed by their record names, absent unless set by an import.
     QVariantMap info;
@@ -57,8 +57,10 @@ struct NoteContent
     QVariantMap openrally;
     // Arrows the organiser turned by hand, as angles in the canvas frame: the IN road's tail
     // (180 is straight down) and the OUT tip. Absent: drawn from the track's bearings.
-    std::optional<double> freccia_in;
-    std::optional<double> freccia_out;
+    OptionalReal freccia_in;
+    OptionalReal freccia_out;
+    bool hide_cap_btm = false;
+    BivioForm bivio_form = BivioForm::Absent;
     // `danger` of openrally was set by placing a danger icon, not by hand: removing the icon
     // clears it, and a hand-set level is never replaced by an icon's. Not written: on open a
     // level equal to the note's danger icons counts as theirs.
