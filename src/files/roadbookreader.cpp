@@ -285,11 +285,17 @@ class NoteCollector
 public:
     struct Pending
     {
-        qint64 at = -1; // the track index the note names; -1 when it names none
-        QVariant waypoint_nota;
-        std::shared_ptr<NoteContent> content;
+        qint32 at = -1; // the track index the note names; -1 when it names none
         qint16 road_type_in = -1; // -1: the note does not set it
         qint16 road_type_out = -1;
+        CompactVariant waypoint_nota;
+        std::shared_ptr<NoteContent> content;
+    };
+    // What reading a note left out or cleaned, by its place in `notes`; few notes have any.
+    struct Cleaned
+    {
+        size_t note = 0;
+        QList<RaceInvalidMember> dropped;
         int controlsRemoved = 0;
     };
 
@@ -297,29 +303,29 @@ public:
     {
         sax.notesBegin = [this] {
             notes.clear();
-            dropped.clear();
+            cleaned.clear();
         };
         sax.note = [this, &icons](Json &&n) {
             if (!n.is_object()) return;
             Pending p;
             if (const auto idx = n.find("idx"); idx != n.end())
-                p.at = index(&*idx, std::numeric_limits<qsizetype>::max()).value_or(-1);
+                p.at = qint32(index(&*idx, std::numeric_limits<qint32>::max()).value_or(-1));
             TrackPoint point;
             point.waypoint_nota = nullValue();
             point.road_type_in = point.road_type_out = -1;
-            QList<RaceInvalidMember> bad;
-            applyNote(n, point, icons, bad, p.controlsRemoved);
+            Cleaned c;
+            c.note = notes.size();
+            applyNote(n, point, icons, c.dropped, c.controlsRemoved);
             p.waypoint_nota = std::move(point.waypoint_nota);
             p.content = std::move(point.content);
             p.road_type_in = qint16(point.road_type_in); // 0..4, or -1
             p.road_type_out = qint16(point.road_type_out);
-            if (!bad.isEmpty()) dropped.emplace_back(notes.size(), std::move(bad));
+            if (!c.dropped.isEmpty() || c.controlsRemoved > 0) cleaned.push_back(std::move(c));
             notes.push_back(std::move(p));
         };
     }
     std::deque<Pending> notes; // grows without moving what it holds
-    // The members left out of a note, by its place in `notes`; few notes have any.
-    std::vector<std::pair<size_t, QList<RaceInvalidMember>>> dropped;
+    std::vector<Cleaned> cleaned;
 };
 
 OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QString &path, int textsCut);
@@ -377,15 +383,15 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
 
     Track track;
     track.reserve(static_cast<qsizetype>(sax.track.size()));
-    for (const RoadbookSax::Position &pos : sax.track) {
+    // Taken from the front, so the positions' chunks are freed as the track grows.
+    for (; !sax.track.empty(); sax.track.pop_front()) {
         TrackPoint p;
         p.indice = static_cast<int>(track.size());
-        p.lat_trackpoint = pos.lat;
-        p.lon_trackpoint = pos.lon;
+        p.lat_trackpoint = sax.track.front().lat;
+        p.lon_trackpoint = sax.track.front().lon;
         p.waypoint_nota = nullValue();
         track.append(p);
     }
-    sax.track = {};
     // A document without one usable point would replace the track with nothing.
     if (track.isEmpty()) {
         r.outcome = OpenedRoadbook::Outcome::NoTrack;
@@ -394,11 +400,11 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
     }
 
     int controlsRemoved = 0;
-    auto nextDropped = collected.dropped.begin();
+    auto nextCleaned = collected.cleaned.cbegin();
     for (size_t k = 0; k < collected.notes.size(); ++k) {
         NoteCollector::Pending &n = collected.notes[k];
-        const QList<RaceInvalidMember> *bad = nullptr;
-        if (nextDropped != collected.dropped.end() && nextDropped->first == k) bad = &(nextDropped++)->second;
+        const NoteCollector::Cleaned *cleaned = nullptr;
+        if (nextCleaned != collected.cleaned.cend() && nextCleaned->note == k) cleaned = &*nextCleaned++;
         if (n.at < 0 || n.at >= track.size()) continue;
         const qsizetype at = qsizetype(n.at);
         TrackPoint &p = track[at];
@@ -407,18 +413,18 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
         p.waypoint_nota = std::move(n.waypoint_nota);
         if (n.road_type_in >= 0) p.road_type_in = n.road_type_in;
         if (n.road_type_out >= 0) p.road_type_out = n.road_type_out;
-        controlsRemoved += n.controlsRemoved;
+        if (cleaned) controlsRemoved += cleaned->controlsRemoved;
         // A later note on the same point replaces the earlier one's findings too.
         if (!r.race_dropped.isEmpty())
             r.race_dropped.erase(std::remove_if(r.race_dropped.begin(), r.race_dropped.end(),
                                                 [&](const RaceReadIssue &i) { return i.idx == int(at); }),
                                  r.race_dropped.end());
-        if (bad)
-            for (const RaceInvalidMember &m : *bad)
+        if (cleaned)
+            for (const RaceInvalidMember &m : cleaned->dropped)
                 r.race_dropped.append({int(at), m});
     }
     collected.notes = {};
-    collected.dropped = {};
+    collected.cleaned = {};
     std::stable_sort(r.race_dropped.begin(), r.race_dropped.end(),
                      [](const RaceReadIssue &a, const RaceReadIssue &b) { return a.idx < b.idx; });
 

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "track/compactoptional.h"
+#include "track/compactvariant.h"
 
 #include <memory>
 #include <optional>
@@ -42,7 +43,7 @@ struct IconRecord
 // sheet's rows and canvases edit the very content the track holds.
 struct NoteContent
 {
-    QVariant waypoint;            // invalid: absent; null; or the copy of the note number
+    CompactVariant waypoint;      // invalid: absent; null; or the copy of the note number
     std::optional<QString> testo; // absent until the sheet writes ""
     OptionalReal cap_hdr;         // degrees [0, 360); nullopt is null
     OptionalReal cap_km;          // km
@@ -74,7 +75,7 @@ struct TrackPoint
     int indice = 0;
     double lat_trackpoint = 0.0;
     double lon_trackpoint = 0.0;
-    QVariant waypoint_nota; // null for a plain track point; the note number 1..N otherwise
+    CompactVariant waypoint_nota; // null for a plain track point; the note number 1..N otherwise
     int road_type_in = 0;
     int road_type_out = 0;
     std::shared_ptr<NoteContent> content; // null until a note key is set

@@ -281,7 +281,7 @@ private Q_SLOTS:
         // Notes with a bad idx are skipped; the later of two on one idx wins whole.
         const QList<QVariant> numbers{1, QVariant(), 9, QVariant(), 20};
         for (int i = 0; i < pts.size(); ++i)
-            QCOMPARE(pts[i].isNote() ? pts[i].waypoint_nota : QVariant(), numbers[i]);
+            QCOMPARE(pts[i].isNote() ? pts[i].waypoint_nota.toVariant() : QVariant(), numbers[i]);
         QCOMPARE(pts[0].road_type_out, 2);
         const NoteContent &two = pts[2].noteView();
         QCOMPARE(two.testo.value(), QStringLiteral("second on two"));
