@@ -1,5 +1,7 @@
 #include "print/racebook.h"
 
+#include "print/replacingdevice.h"
+
 #include "common/atomicfile.h"
 #include "common/catalogue.h"
 #include "common/drawabletext.h"
@@ -9,7 +11,6 @@
 #include "sheet/iconlibrary.h"
 #include "track/trackmath.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -445,16 +446,16 @@ private:
 };
 
 // The PDF engine writes the page size in whole points ("420.000000" for A5's 419.53): the
-// page's true size goes in its place, digit for digit, so no offset of the file moves.
-void exactMediaBoxes(QByteArray &pdf, const QSizeF &points)
+// page's true size goes in its place, digit for digit, so no offset of the file moves. Empty
+// when the two are alike or differ in length.
+std::pair<QByteArray, QByteArray> exactMediaBox(const QSizeF &points)
 {
     const auto number = [](double v) { return QByteArray::number(v, 'f', 6); };
     const QByteArray written = "/MediaBox [0 0 " + number(std::round(points.width())) + ' ' +
                                number(std::round(points.height())) + ']';
     const QByteArray exact = "/MediaBox [0 0 " + number(points.width()) + ' ' + number(points.height()) + ']';
-    if (written.size() != exact.size() || written == exact) return;
-    for (qsizetype at = pdf.indexOf(written); at >= 0; at = pdf.indexOf(written, at + exact.size()))
-        pdf.replace(at, exact.size(), exact);
+    if (written.size() != exact.size() || written == exact) return {};
+    return {written, exact};
 }
 
 } // namespace
@@ -533,22 +534,25 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
 
     PdfOutcome result{Kind::Written, {}, sheets};
     bool cancelled = false;
-    // Vector pages are small: the file is made in memory, so its page sizes can be mended.
-    QByteArray pdf;
+    const QPageSize size = job.page == RacePage::A5 ? QPageSize(QPageSize::A5)
+                           : job.page == RacePage::A4
+                               ? QPageSize(QPageSize::A4)
+                               : QPageSize(l.paper, QPageSize::Millimeter, QStringLiteral("Roll 150"));
+    const QPageLayout layout(size, job.page == RacePage::A4 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                             QMarginsF(), QPageLayout::Millimeter);
+    QSizeF points = layout.pageSize().size(QPageSize::Millimeter) * (72.0 / 25.4);
+    if (layout.orientation() == QPageLayout::Landscape) points.transpose();
+    // Written straight to the file, its page sizes mended on the way: a long book is never
+    // held in memory.
+    const auto [written, exact] = exactMediaBox(points);
+    std::optional<ReplacingDevice> mended;
+    if (!written.isEmpty()) mended.emplace(*out.device(), written, exact);
+    QIODevice &sink = mended ? static_cast<QIODevice &>(*mended) : *out.device();
     try {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&sink);
         writer.setResolution(kDpi);
         writer.setCreator(QStringLiteral("Vexa Editor"));
         if (!book.title.isEmpty() && !is_placeholder_title(book.title)) writer.setTitle(drawnTitle(book.title));
-        const QPageSize size = job.page == RacePage::A5 ? QPageSize(QPageSize::A5)
-                               : job.page == RacePage::A4
-                                   ? QPageSize(QPageSize::A4)
-                                   : QPageSize(l.paper, QPageSize::Millimeter, QStringLiteral("Roll 150"));
-        const QPageLayout layout(size,
-                                 job.page == RacePage::A4 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                 QMarginsF(), QPageLayout::Millimeter);
         if (!writer.setPageLayout(layout)) throw std::runtime_error("page layout refused");
 
         QPainter p;
@@ -586,10 +590,7 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
             p.end();
             throw;
         }
-        p.end();
-        QSizeF points = layout.pageSize().size(QPageSize::Millimeter) * (72.0 / 25.4);
-        if (layout.orientation() == QPageLayout::Landscape) points.transpose();
-        exactMediaBoxes(pdf, points);
+        if (!p.end()) throw std::runtime_error("cannot finish the PDF");
     } catch (const std::exception &e) {
         out.cancel();
         return {Kind::Failed, QString::fromLocal8Bit(e.what()), sheets};
@@ -601,9 +602,9 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
         out.cancel();
         return {Kind::Cancelled, {}, sheets};
     }
-    if (out.device()->write(pdf) != pdf.size()) {
+    if (mended && !mended->finish()) {
         out.cancel();
-        return {Kind::Failed, out.device()->errorString(), sheets};
+        return {Kind::Failed, mended->errorString(), sheets};
     }
     if (const auto err = out.commit()) return {Kind::Failed, *err, sheets};
     return result;

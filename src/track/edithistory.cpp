@@ -428,7 +428,7 @@ void EditHistory::cancel()
 
 bool EditHistory::recordNoteEdit()
 {
-    if (m_applying || m_pending) return false;
+    if (m_applying || m_pending || m_noShadow) return false;
     const int n = int(m_track.size());
     if (m_roads.size() != 2 * n) {
         // The track changed outside the history: start again from it.
@@ -506,8 +506,19 @@ void EditHistory::applyStep(TrackDelta &delta, Refresh refresh, bool towardsOlde
     m_applying = false;
 }
 
+void EditHistory::keepNoNoteShadow()
+{
+    m_noShadow = true;
+    syncShadow();
+}
+
 void EditHistory::syncShadow()
 {
+    if (m_noShadow) {
+        m_roads = {};
+        m_notes = {};
+        return;
+    }
     const qsizetype n = m_track.size();
     m_roads.resize(2 * n);
     m_notes.clear();

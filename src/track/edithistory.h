@@ -94,6 +94,9 @@ public:
     // The track as it is was written to the file: undoing past it sets the modified flag again,
     // coming back clears it. The steps are kept.
     void markSaved();
+    // A history over a track that is only read keeps no copy of its notes to tell note edits
+    // by (the copy is as large as the notes); note edits are then not recorded.
+    void keepNoNoteShadow();
 
     // A track command is about to edit: keeps the track as it is (shared, copied only when the
     // edit writes). `nameKey` is the catalogue key of the step's name.
@@ -150,6 +153,7 @@ private:
     // point that has any, as values.
     QVector<int> m_roads;
     QHash<int, NoteContent> m_notes;
+    bool m_noShadow = false;
 };
 
 } // namespace vexa

@@ -29,6 +29,7 @@ int run_openrally(const QStringList &args)
     const QString title = t(QStringLiteral("openrally.title"));
     // The icons resolve through the same library as the editor's Open.
     RoadbookDocument document;
+    document.history.keepNoNoteShadow(); // read, never edited
     const OpenedRoadbook r = open_document(document, parsed->positionals.first(), IconLibrary());
     if (r.outcome != OpenedRoadbook::Outcome::Opened) return reportFailure(title, r.status);
     if (const auto err = write_openrally_gpx(out, document))

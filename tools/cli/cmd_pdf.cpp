@@ -64,6 +64,7 @@ int runRacePdf(const ParsedArgs &parsed, const QString &roadbook, const QString 
                               QStringLiteral("--near-m takes metres from 0 to 100000"));
     }
     RoadbookDocument document;
+    document.history.keepNoNoteShadow(); // read, never edited
     const OpenedRoadbook r = open_document(document, roadbook, IconLibrary());
     if (r.outcome != OpenedRoadbook::Outcome::Opened)
         return reportFailure(action_status_text(QString(), 0, r.status), QString());
@@ -141,6 +142,7 @@ int run_pdf(const QStringList &args)
     const QString roadbook = QFileInfo(parsed->positionals.first()).absoluteFilePath();
     // The open's failure is the status line the editor shows.
     RoadbookDocument document;
+    document.history.keepNoNoteShadow(); // read, never edited
     {
         const OpenedRoadbook opened = open_document(document, roadbook, IconLibrary());
         if (opened.outcome != OpenedRoadbook::Outcome::Opened)
