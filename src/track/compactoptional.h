@@ -5,6 +5,7 @@
 // std::optional<QList> 32 for a list that is nearly always empty. These keep std::optional's
 // interface, so the code that reads and writes notes does not change.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -210,5 +211,66 @@ private:
 
     List *m_p = nullptr;
 };
+
+// std::optional<QString> in the room of a QString: absence is the null string. A text that is
+// given, even an empty or null one, is held as a non-null string, so it never reads as absent.
+class OptionalText
+{
+public:
+    OptionalText() = default;
+    OptionalText(std::nullopt_t) {}
+    OptionalText(const QString &v) : m_text(present(v)) {}
+    OptionalText(const std::optional<QString> &v) : m_text(v ? present(*v) : QString()) {}
+
+    OptionalText &operator=(std::nullopt_t)
+    {
+        reset();
+        return *this;
+    }
+    OptionalText &operator=(const QString &v)
+    {
+        m_text = present(v);
+        return *this;
+    }
+    OptionalText &operator=(QString &&v)
+    {
+        m_text = v.isNull() ? emptyText() : std::move(v);
+        return *this;
+    }
+    OptionalText &operator=(const std::optional<QString> &v)
+    {
+        m_text = v ? present(*v) : QString();
+        return *this;
+    }
+
+    bool has_value() const { return !m_text.isNull(); }
+    explicit operator bool() const { return has_value(); }
+    const QString &operator*() const { return m_text; }
+    const QString *operator->() const { return &m_text; }
+    const QString &value() const
+    {
+        if (!has_value()) throw std::bad_optional_access();
+        return m_text;
+    }
+    QString value_or(const QString &fallback) const { return has_value() ? m_text : fallback; }
+    void reset() { m_text = QString(); }
+    operator std::optional<QString>() const { return has_value() ? std::optional<QString>(m_text) : std::nullopt; }
+
+    friend bool operator==(const OptionalText &a, const OptionalText &b)
+    {
+        return a.has_value() == b.has_value() && a.m_text == b.m_text;
+    }
+    friend bool operator!=(const OptionalText &a, const OptionalText &b) { return !(a == b); }
+    friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator!=(const OptionalText &a, std::nullopt_t) { return a.has_value(); }
+
+private:
+    // Read-only access only: a string written through a reference could turn null.
+    static QString emptyText() { return QStringLiteral(""); }
+    static QString present(const QString &v) { return v.isNull() ? emptyText() : v; }
+
+    QString m_text;
+};
+static_assert(sizeof(OptionalText) == sizeof(QString));
 
 } // namespace vexa

@@ -16,7 +16,7 @@ namespace vexa {
 #if defined(__x86_64__) && defined(__linux__) && defined(__GLIBCXX__)
 static_assert(sizeof(Junction) == 48, "compare the new Junction field in edithistory.cpp");
 static_assert(sizeof(IconRecord) == 112, "compare the new IconRecord field in edithistory.cpp");
-static_assert(sizeof(NoteContent) == 144, "compare the new NoteContent field in edithistory.cpp");
+static_assert(sizeof(NoteContent) == 136, "compare the new NoteContent field in edithistory.cpp");
 static_assert(sizeof(TrackPoint) == 64, "compare the new TrackPoint field in edithistory.cpp");
 #endif
 

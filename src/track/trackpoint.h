@@ -44,7 +44,7 @@ struct IconRecord
 struct NoteContent
 {
     CompactVariant waypoint;      // invalid: absent; null; or the copy of the note number
-    std::optional<QString> testo; // absent until the sheet writes ""
+    OptionalText testo;           // absent until the sheet writes ""
     OptionalReal cap_hdr;         // degrees [0, 360); nullopt is null
     OptionalReal cap_km;          // km
     QList<Junction> bivio;
