@@ -146,7 +146,8 @@ QList<LexiconEntry> lexiconOf(const RaceBook &book, double nearM)
     bool near = false, cap = false;
     QList<RaceTag> tagOrder;
     QStringList iconOrder;
-    for (const RaceBox &b : book.boxes) {
+    for (int k = 0; k < book.boxCount(); ++k) {
+        const RaceBox b = book.box(k);
         if (b.b_in) roads.insert(b.rt_in);
         if (b.b_in && b.b_out) roads.insert(b.rt_out);
         for (const Junction &j : b.junctions)
@@ -278,7 +279,7 @@ public:
                        Qt::AlignLeft | Qt::AlignVCenter);
             const QString facts =
                 t(QStringLiteral("race.header"), {{QStringLiteral("km"), fixed_text(m_book.total_km, 2)},
-                                                  {QStringLiteral("n"), int(m_book.boxes.size())}});
+                                                  {QStringLiteral("n"), m_book.boxCount()}});
             drawFitted(m_p, mmRect(textX, m_l.band_top + m_l.band_h * 0.55, tw, m_l.band_h * 0.45), facts, 9,
                        false, Qt::AlignLeft | Qt::AlignVCenter);
         } else {
@@ -460,42 +461,52 @@ std::pair<QByteArray, QByteArray> exactMediaBox(const QSizeF &points)
 
 } // namespace
 
+RaceBoxSource::RaceBoxSource(const Track &track) : m_track(track), m_metrics(compute_waypoint_metrics(track))
+{
+    const auto hasPoint = [&](const WaypointMetrics &m) { return m.idx >= 0 && m.idx < track.size(); };
+    m_allShown = std::all_of(m_metrics.cbegin(), m_metrics.cend(), hasPoint);
+    if (!m_allShown)
+        for (int k = 0; k < m_metrics.size(); ++k)
+            if (hasPoint(m_metrics[k])) m_shown.append(k);
+}
+
+RaceBox RaceBoxSource::box(int i) const
+{
+    const int k = m_allShown ? i : m_shown[i];
+    const WaypointMetrics &m = m_metrics[k];
+    const TrackPoint &p = m_track.at(m.idx);
+    const NoteContent &n = p.noteView();
+    RaceBox b;
+    b.num = m.num;
+    b.km_prog = m.km_prog;
+    b.km_parz = m.km_parz;
+    if (k + 1 < m_metrics.size()) b.next_m = m_metrics[k + 1].km_parz * 1000.0;
+    b.caption = one_line_text(n.testo.value_or(QString()), 50, true);
+    if (n.cap_hdr && std::isfinite(*n.cap_hdr)) b.cap = n.cap_hdr;
+    b.cap_km = n.cap_km;
+    try {
+        const BearingPair bp = bearing_in_out(m_track, m.idx);
+        b.b_in = bp.first;
+        b.b_out = bp.second;
+    } catch (const BearingError &) {
+        // A neighbour without position: the box has no tulip.
+    }
+    b.rt_in = std::clamp(p.road_type_in, 0, 4);
+    b.rt_out = std::clamp(p.road_type_out, 0, 4);
+    b.junctions = n.bivio;
+    b.icons = n.icone.value_or(n.icons.value_or(QList<IconRecord>()));
+    b.tags = race_tags(n.openrally);
+    b.danger = race_danger(n.openrally);
+    return b;
+}
+
 RaceBook race_book_from_track(const Track &track, const QString &title, const QImage &logo)
 {
     RaceBook book;
     book.title = title;
     book.logo = logo;
     book.total_km = total_km(track);
-    const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
-    book.boxes.reserve(metrics.size());
-    for (int k = 0; k < metrics.size(); ++k) {
-        const WaypointMetrics &m = metrics[k];
-        if (m.idx < 0 || m.idx >= track.size()) continue;
-        const TrackPoint &p = track.at(m.idx);
-        const NoteContent &n = p.noteView();
-        RaceBox b;
-        b.num = m.num;
-        b.km_prog = m.km_prog;
-        b.km_parz = m.km_parz;
-        if (k + 1 < metrics.size()) b.next_m = metrics[k + 1].km_parz * 1000.0;
-        b.caption = one_line_text(n.testo.value_or(QString()), 50, true);
-        if (n.cap_hdr && std::isfinite(*n.cap_hdr)) b.cap = n.cap_hdr;
-        b.cap_km = n.cap_km;
-        try {
-            const BearingPair bp = bearing_in_out(track, m.idx);
-            b.b_in = bp.first;
-            b.b_out = bp.second;
-        } catch (const BearingError &) {
-            // A neighbour without position: the box has no tulip.
-        }
-        b.rt_in = std::clamp(p.road_type_in, 0, 4);
-        b.rt_out = std::clamp(p.road_type_out, 0, 4);
-        b.junctions = n.bivio;
-        b.icons = n.icone.value_or(n.icons.value_or(QList<IconRecord>()));
-        b.tags = race_tags(n.openrally);
-        b.danger = race_danger(n.openrally);
-        book.boxes.append(std::move(b));
-    }
+    book.boxes = std::make_shared<const RaceBoxSource>(track);
     return book;
 }
 
@@ -516,7 +527,7 @@ int race_boxes_per_page(RacePage page)
 int count_race_pages(const RaceBook &book, RacePage page, double nearM)
 {
     const RaceLayout l = layoutOf(page);
-    const int pages = planOf(l, int(book.boxes.size()), int(lexiconOf(book, nearM).size())).pages;
+    const int pages = planOf(l, book.boxCount(), int(lexiconOf(book, nearM).size())).pages;
     return (pages + l.per_sheet - 1) / l.per_sheet;
 }
 
@@ -525,9 +536,9 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
     using Kind = PdfOutcome::Kind;
     const RaceLayout l = layoutOf(job.page);
     const QList<LexiconEntry> entries = lexiconOf(book, job.near_m);
-    const RacePlan plan = planOf(l, int(book.boxes.size()), int(entries.size()));
+    const RacePlan plan = planOf(l, book.boxCount(), int(entries.size()));
     const int sheets = (plan.pages + l.per_sheet - 1) / l.per_sheet;
-    const int total = int(book.boxes.size());
+    const int total = book.boxCount();
 
     AtomicFileWriter out(job.path);
     if (const auto err = out.open()) return {Kind::OpenFailed, *err, 0};
@@ -575,7 +586,7 @@ PdfOutcome compose_race_pdf(const RaceJob &job, const RaceBook &book, const PdfP
                 draw.band(page);
                 const int first = (page - 1) * l.per_page;
                 for (int i = first; i < std::min(total, first + l.per_page) && !cancelled; ++i) {
-                    draw.box(page, i - first, book.boxes[i]);
+                    draw.box(page, i - first, book.box(i));
                     if (progress && !progress(i + 1, total)) cancelled = true;
                 }
                 const int k = page - plan.lexicon.first_page;

@@ -3,6 +3,7 @@
 #include "print/pdfcomposer.h"
 #include "track/racedata.h"
 #include "track/roadbookdocument.h"
+#include "track/trackmath.h"
 #include "track/trackpoint.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 namespace vexa {
@@ -35,12 +37,33 @@ struct RaceBox
     int danger = 0;
 };
 
+// The book's boxes, built one at a time as the composition asks, so a book of a million notes
+// holds a box at a time, not all of them.
+class RaceBoxSource
+{
+public:
+    // The track is held as a copy (shared, not duplicated): edits made after the book was
+    // taken do not reach it.
+    explicit RaceBoxSource(const Track &track);
+    int count() const { return m_allShown ? int(m_metrics.size()) : int(m_shown.size()); }
+    RaceBox box(int i) const;
+
+private:
+    Track m_track;
+    QList<WaypointMetrics> m_metrics; // every note, in track order
+    bool m_allShown = true;           // every note has its point: no list below
+    QList<int> m_shown;               // else the notes that have one, by place in m_metrics
+};
+
 struct RaceBook
 {
     QString title; // empty or the placeholder: none printed
     double total_km = 0.0;
     QImage logo; // null: none
-    QVector<RaceBox> boxes;
+    std::shared_ptr<const RaceBoxSource> boxes;
+
+    int boxCount() const { return boxes ? boxes->count() : 0; }
+    RaceBox box(int i) const { return boxes->box(i); }
 };
 
 // The boxes of every note of the track, in track order.

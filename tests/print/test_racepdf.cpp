@@ -149,7 +149,7 @@ private Q_SLOTS:
             if (k == 4) p.note().openrally = {{QStringLiteral("danger"), 3}};
         }
         const RaceBook book = race_book_from_track(track, QStringLiteral("Baja Test"), {});
-        QCOMPARE(book.boxes.size(), 12);
+        QCOMPARE(book.boxCount(), 12);
         const QString pdf = compose(book, RacePage::A5, QStringLiteral("texts.pdf"));
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(test::pdfPages(pdf), 3);
@@ -162,7 +162,7 @@ private Q_SLOTS:
             QVERIFY(text.contains(QStringLiteral("Baja Test")));
             QCOMPARE(text.count(QRegularExpression(QStringLiteral("CURVA N\\d\\d"))), expected[page - 1]);
             for (int i = (page - 1) * 5; i < std::min(12, page * 5); ++i) {
-                const RaceBox &b = book.boxes[i];
+                const RaceBox b = book.box(i);
                 QVERIFY2(text.contains(QStringLiteral("CURVA N%1").arg(b.num, 2, 10, QLatin1Char('0'))),
                          qPrintable(text));
                 QVERIFY2(text.contains(fixed_text(b.km_prog, 2)), qPrintable(fixed_text(b.km_prog, 2)));
@@ -233,7 +233,7 @@ private Q_SLOTS:
         for (TrackPoint &p : track)
             if (p.isNote() && ++k == 3) p.note().openrally = {{QStringLiteral("danger"), 3}};
         const RaceBook book = race_book_from_track(track, QStringLiteral("Near"), {});
-        QVERIFY(std::abs(book.boxes[0].next_m - 150) < 1);
+        QVERIFY(std::abs(book.box(0).next_m - 150) < 1);
         const int dpi = 100;
         const auto cellA = [&](const QImage &img, int box) {
             return pixelAtMm(img, dpi, 1.5 + 3.0, 17.5 + box * 37.5 + 18.0);
@@ -261,7 +261,7 @@ private Q_SLOTS:
         for (TrackPoint &p : track)
             if (p.isNote()) p.note().openrally = {{QStringLiteral("danger"), k++}};
         const RaceBook book = race_book_from_track(track, QStringLiteral("Danger"), {});
-        QCOMPARE(book.boxes[2].danger, 2);
+        QCOMPARE(book.box(2).danger, 2);
         // The boxes only (the lexicon below them shows each mark once more): 4 boxes from
         // 17.5 mm down, in points.
         const QString text =
