@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <cmath>
 #include <limits>
@@ -277,9 +278,38 @@ OpenedRoadbook failed(const QString &err)
     return r;
 }
 
-// The notes as the parser hands them out, read into their point's content at once; placed on
-// the track once it is known (the `track` member may come after the notes). A pending note
-// keeps only what placing it needs, since a large document holds a million of them at once.
+// Items in blocks that are freed from the front as they are used: what a block held is
+// reused by the records made from it.
+template <typename T, size_t PerBlock = 1024> class BlockQueue
+{
+public:
+    size_t size() const { return m_size; }
+    T &emplace_back()
+    {
+        if (m_size % PerBlock == 0) m_blocks.push_back(std::make_unique<std::array<T, PerBlock>>());
+        T &item = (*m_blocks[m_size / PerBlock])[m_size % PerBlock];
+        ++m_size;
+        return item;
+    }
+    T &operator[](size_t i) { return (*m_blocks[i / PerBlock])[i % PerBlock]; }
+    // Items before `i` are no longer wanted.
+    void releaseBefore(size_t i)
+    {
+        for (size_t b = i / PerBlock; m_released < b; ++m_released)
+            m_blocks[m_released].reset();
+    }
+    void clear() { *this = {}; }
+
+private:
+    std::vector<std::unique_ptr<std::array<T, PerBlock>>> m_blocks;
+    size_t m_size = 0;
+    size_t m_released = 0;
+};
+
+// The notes as the parser hands them out, read at once; placed on the track once it is known
+// (the `track` member may come after the notes). A large document holds a million of them
+// here: each keeps only what placing it needs, its content by value, moved into the point's
+// own record as it is placed.
 class NoteCollector
 {
 public:
@@ -289,7 +319,7 @@ public:
         qint16 road_type_in = -1; // -1: the note does not set it
         qint16 road_type_out = -1;
         CompactVariant waypoint_nota;
-        std::shared_ptr<NoteContent> content;
+        NoteContent content;
     };
     // What reading a note left out or cleaned, by its place in `notes`; few notes have any.
     struct Cleaned
@@ -307,24 +337,24 @@ public:
         };
         sax.note = [this, &icons](Json &&n) {
             if (!n.is_object()) return;
-            Pending p;
+            Cleaned c;
+            c.note = notes.size();
+            Pending &p = notes.emplace_back();
             if (const auto idx = n.find("idx"); idx != n.end())
                 p.at = qint32(index(&*idx, std::numeric_limits<qint32>::max()).value_or(-1));
             TrackPoint point;
             point.waypoint_nota = nullValue();
             point.road_type_in = point.road_type_out = -1;
-            Cleaned c;
-            c.note = notes.size();
+            // The note is read straight into the pending record (a pointer that owns nothing).
+            point.content = std::shared_ptr<NoteContent>(std::shared_ptr<NoteContent>(), &p.content);
             applyNote(n, point, icons, c.dropped, c.controlsRemoved);
             p.waypoint_nota = std::move(point.waypoint_nota);
-            p.content = std::move(point.content);
             p.road_type_in = qint16(point.road_type_in); // 0..4, or -1
             p.road_type_out = qint16(point.road_type_out);
             if (!c.dropped.isEmpty() || c.controlsRemoved > 0) cleaned.push_back(std::move(c));
-            notes.push_back(std::move(p));
         };
     }
-    std::deque<Pending> notes; // grows without moving what it holds
+    BlockQueue<Pending> notes;
     std::vector<Cleaned> cleaned;
 };
 
@@ -402,6 +432,7 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
     int controlsRemoved = 0;
     auto nextCleaned = collected.cleaned.cbegin();
     for (size_t k = 0; k < collected.notes.size(); ++k) {
+        collected.notes.releaseBefore(k);
         NoteCollector::Pending &n = collected.notes[k];
         const NoteCollector::Cleaned *cleaned = nullptr;
         if (nextCleaned != collected.cleaned.cend() && nextCleaned->note == k) cleaned = &*nextCleaned++;
@@ -409,7 +440,7 @@ OpenedRoadbook fromParsed(RoadbookSax &sax, NoteCollector &collected, const QStr
         const qsizetype at = qsizetype(n.at);
         TrackPoint &p = track[at];
         // A later note on the same point replaces the earlier one whole.
-        p.content = std::move(n.content);
+        p.content = std::make_shared<NoteContent>(std::move(n.content));
         p.waypoint_nota = std::move(n.waypoint_nota);
         if (n.road_type_in >= 0) p.road_type_in = n.road_type_in;
         if (n.road_type_out >= 0) p.road_type_out = n.road_type_out;
