@@ -89,6 +89,43 @@ private slots:
         QCOMPARE(r.captionControlsRemoved, controls);
     }
 
+    // Thousands of notes before a track with unusable elements among its points: each note lands
+    // on its point with its number, caption, road type and race findings, however the notes
+    // fall into the reader's blocks; notes off the track are left out with what they carried.
+    void manyNotesBeforeTheTrack()
+    {
+        constexpr int elements = 3500, usable = 3000, notes = 3100;
+        QByteArray doc = "{\"notes\": [";
+        for (int i = 0; i < notes; ++i) {
+            if (i) doc += ',';
+            doc += "{\"idx\": " + QByteArray::number(i) + ", \"num\": " + QByteArray::number(i + 1) +
+                   ", \"testo\": \"n" + QByteArray::number(i) + (i % 500 == 0 ? "\\u0001" : "") + "\"" +
+                   (i % 3 == 0 ? ", \"road_type_in\": 2" : "") +
+                   (i % 1000 == 999 ? ", \"openrally\": {\"danger\": 5}" : "") + "}";
+        }
+        doc += "], \"track\": [";
+        for (int i = 0; i < elements; ++i) {
+            if (i) doc += ',';
+            doc += i % 7 == 6 ? QByteArray("{}") : "{\"lat\": 45." + QByteArray::number(i) + ", \"lon\": 7.0}";
+        }
+        doc += "]}";
+        const OpenedRoadbook r = read_roadbook(doc, QStringLiteral("many.json"), noIcons());
+        QCOMPARE(r.outcome, OpenedRoadbook::Outcome::Opened);
+        QCOMPARE(r.track.size(), qsizetype(usable));
+        QCOMPARE(r.note_totali, usable);
+        for (int i = 0; i < usable; ++i) {
+            const TrackPoint &p = r.track[i];
+            QCOMPARE(p.indice, i);
+            QCOMPARE(p.waypoint_nota.toInt(), i + 1);
+            QCOMPARE(*p.noteView().testo, QStringLiteral("n%1").arg(i));
+            QCOMPARE(p.road_type_in, i % 3 == 0 ? 2 : 0);
+        }
+        QCOMPARE(r.captionControlsRemoved, 6); // notes 0, 500, ... 2500; not 3000, off the track
+        QCOMPARE(r.race_dropped.size(), 3); // notes 999, 1999, 2999; not 3099
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(r.race_dropped[k].idx, 999 + 1000 * k);
+    }
+
     // Nesting inside the notes counts toward the depth cap like anywhere else.
     void depthCapInsideNotes()
     {
