@@ -87,43 +87,58 @@ QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
             positionOf.insert(track[i].indice, i);
     }
 
+    // A plain point's null is told without making a QVariant of it.
+    const auto positive = [](const CompactVariant &v) { return !v.isNull() && positiveNumber(v.toVariant()); };
+    const auto counted = [&](const TrackPoint &p) {
+        return positive(p.waypoint_nota) || (p.content && positive(p.content->waypoint));
+    };
+    // Cumulative distance, walked once up to the last note; nothing the size of the track is
+    // kept beside it.
+    double km = 0.0;
+    qsizetype walked = 0;
+    const auto kmAt = [&](qsizetype pos) {
+        for (; walked < pos; ++walked) {
+            const TrackPoint &a = track[walked];
+            const TrackPoint &b = track[walked + 1];
+            km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
+        }
+        return km;
+    };
+    const auto append = [&](int indice, qsizetype pos) {
+        WaypointMetrics m;
+        m.idx = indice;
+        m.num = static_cast<int>(out.size()) + 1;
+        m.km_prog = kmAt(pos);
+        m.km_parz = out.isEmpty() ? 0.0 : std::max(0.0, m.km_prog - out.back().km_prog);
+        out.append(m);
+    };
+
+    qsizetype notes = 0;
+    for (const TrackPoint &p : track)
+        notes += counted(p) ? 1 : 0;
+    if (notes == 0) return out;
+    out.reserve(notes);
+    if (indexed) {
+        // Positions are the notes' order already.
+        for (qsizetype i = 0; i < n; ++i)
+            if (counted(track[i])) append(track[i].indice, i);
+        return out;
+    }
+
+    // Selected notes as (position, indice), in position order.
     struct Sel
     {
         qsizetype pos;
         int indice;
     };
     std::vector<Sel> selected;
-    for (qsizetype i = 0; i < n; ++i) {
-        const TrackPoint &p = track[i];
-        const bool counted = positiveNumber(p.waypoint_nota) ||
-                             (p.content && positiveNumber(p.content->waypoint));
-        if (counted)
-            selected.push_back({indexed ? i : positionOf.value(p.indice, i), p.indice});
-    }
-    if (selected.empty())
-        return out;
+    selected.reserve(static_cast<size_t>(notes));
+    for (qsizetype i = 0; i < n; ++i)
+        if (counted(track[i])) selected.push_back({positionOf.value(track[i].indice, i), track[i].indice});
     std::stable_sort(selected.begin(), selected.end(),
                      [](const Sel &a, const Sel &b) { return a.pos < b.pos; });
-
-    // Cumulative distance only up to the last selected position.
-    const qsizetype last = selected.back().pos;
-    std::vector<double> cum(static_cast<size_t>(last) + 1, 0.0);
-    for (qsizetype i = 1; i <= last; ++i) {
-        const TrackPoint &a = track[i - 1];
-        const TrackPoint &b = track[i];
-        cum[i] = cum[i - 1] + haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint,
-                                           b.lon_trackpoint);
-    }
-
-    out.reserve(static_cast<qsizetype>(selected.size()));
-    for (size_t k = 0; k < selected.size(); ++k) {
-        WaypointMetrics m;
-        m.idx = selected[k].indice;
-        m.num = static_cast<int>(k) + 1;
-        m.km_prog = cum[selected[k].pos];
-        m.km_parz = k == 0 ? 0.0 : std::max(0.0, m.km_prog - out.back().km_prog);
-        out.append(m);
-    }
+    for (const Sel &sel : selected)
+        append(sel.indice, sel.pos);
     return out;
 }
 
