@@ -187,6 +187,11 @@ void append_real(std::string &out, double value)
     out.append(buf, w);
 }
 
+void append_json(std::string &out, const nlohmann::ordered_json &value, int level)
+{
+    write(out, value, level);
+}
+
 std::string dump_json(const nlohmann::ordered_json &value, int level)
 {
     std::string out;

@@ -14,6 +14,9 @@ std::string dump_json(const nlohmann::ordered_json &value);
 // The same for a value nested `level` deep: inner lines indented as at that depth.
 std::string dump_json(const nlohmann::ordered_json &value, int level);
 
+// The same appended to out, for writers that emit a document piece by piece.
+void append_json(std::string &out, const nlohmann::ordered_json &value, int level);
+
 // One real in that form, appended to out.
 void append_real(std::string &out, double value);
 
