@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace vexa {
 
-namespace {
-
-void appendString(std::string &out, const std::string &s)
+void append_json_string_piece(std::string &out, const char *data, std::size_t size)
 {
-    out += '"';
-    for (const char ch : s) {
+    for (const char ch : std::string_view(data, size)) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '"':
@@ -46,6 +44,14 @@ void appendString(std::string &out, const std::string &s)
             }
         }
     }
+}
+
+namespace {
+
+void appendString(std::string &out, const std::string &s)
+{
+    out += '"';
+    append_json_string_piece(out, s.data(), s.size());
     out += '"';
 }
 

@@ -85,16 +85,27 @@ void dropUnusable(Json &note, QStringList &dropped)
 // 1 when the name had capitals.
 int rewriteIcon(Json &icon)
 {
-    const QString name = pack_icon_name(icon);
+    // As pack_icon_name, keeping where the name came from: a long name is converted once.
+    const QString file = str(icon, "file");
+    const bool fromLabel = file.isEmpty();
+    const QString name = icon_lookup_name(fromLabel ? str(icon, "name") : file);
     if (name.isEmpty()) return 0;
     const QString lower = name.toLower();
-    icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
+    const int capitals = lower != name ? 1 : 0;
+    icon["file"] = "icons/" + lower.toStdString();
     const auto label = icon.find("name");
     if (label != icon.end() && label->is_string()) {
-        const QString own = icon_lookup_name(QString::fromStdString(label->get<std::string>()));
+        const QString own =
+            fromLabel ? name : icon_lookup_name(QString::fromStdString(label->get_ref<const std::string &>()));
         *label = (own.isEmpty() ? name : own).toStdString();
     }
-    return lower != name ? 1 : 0;
+    return capitals;
+}
+
+// The extension decides, so only the name's end is looked at (a name may be megabytes long).
+bool imageName(const QString &name)
+{
+    return has_image_extension(name.right(8));
 }
 
 int rewriteNote(Json &note)
@@ -136,7 +147,7 @@ std::map<QString, QString> pack_requested_names(const Json &doc)
             for (const Json &icon : *icons) {
                 if (!icon.is_object()) continue;
                 const QString name = pack_icon_name(icon);
-                if (has_image_extension(name)) names.emplace(name.toLower(), name);
+                if (imageName(name)) names.emplace(name.toLower(), name);
             }
     });
     return names;
@@ -480,7 +491,7 @@ private:
             return;
         }
         const QString lower = name.toLower();
-        if (has_image_extension(name)) m_note.names.emplace(lower, name);
+        if (imageName(name)) m_note.names.emplace(lower, name);
         if (lower != name) ++m_note.rewritten;
     }
 
@@ -510,7 +521,16 @@ public:
     bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
     bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
     bool number_float(number_float_t v, const string_t &) override { return scalar(Json(v)); }
-    bool string(string_t &v) override { return scalar(Json(std::move(v))); }
+    bool string(string_t &v) override
+    {
+        if (m_tree && m_skipDepth == 0) {
+            m_tree->value(std::move(v));
+            return true;
+        }
+        if (!takesValue()) return true;
+        beginValue();
+        return emitString(v) && maybeFlush();
+    }
 
     bool start_object(std::size_t) override
     {
@@ -533,12 +553,7 @@ public:
             return true;
         }
         f.member = memberOf(f.role, k);
-        m_out += f.any ? ",\n" : "\n";
-        f.any = true;
-        indent(m_frames.size());
-        append_json(m_out, Json(std::move(k)), 0);
-        m_out += ": ";
-        return true;
+        return emitKey(k);
     }
     bool end_object() override { return close('}'); }
     bool end_array() override { return close(']'); }
@@ -556,6 +571,7 @@ public:
 
 private:
     static constexpr std::size_t FLUSH_AT = std::size_t(1) << 20;
+    static constexpr std::size_t PIECE = std::size_t(1) << 16;
 
     struct Frame
     {
@@ -582,19 +598,85 @@ private:
     }
     bool maybeFlush() { return m_out.size() < FLUSH_AT || flush(); }
 
+    // Whether the value now read is written: not when it is dropped, or part of a dropped one.
+    bool takesValue()
+    {
+        if (m_skipDepth > 0) return false;
+        if (m_skipNext) {
+            m_skipNext = false;
+            return false;
+        }
+        return true;
+    }
+
     bool scalar(Json &&v)
     {
-        if (m_skipDepth > 0) return true;
-        if (m_tree) {
+        if (m_tree && m_skipDepth == 0) {
             m_tree->value(std::move(v));
             return true;
         }
-        if (m_skipNext) {
-            m_skipNext = false;
-            return true;
+        if (!takesValue()) return true;
+        beginValue();
+        append_json(m_out, v, 0);
+        return maybeFlush();
+    }
+
+    // A string in pieces, so a long one never sits in the buffer whole.
+    bool emitString(const std::string &s)
+    {
+        m_out += '"';
+        for (std::size_t at = 0; at < s.size(); at += PIECE) {
+            append_json_string_piece(m_out, s.data() + at, std::min(PIECE, s.size() - at));
+            if (!maybeFlush()) return false;
+        }
+        m_out += '"';
+        return true;
+    }
+    bool emitKey(const std::string &k)
+    {
+        Frame &f = m_frames.back();
+        m_out += f.any ? ",\n" : "\n";
+        f.any = true;
+        indent(m_frames.size());
+        if (!emitString(k)) return false;
+        m_out += ": ";
+        return true;
+    }
+    void emitOpen(bool object, Role role, const PackDuplicates::Plan *plan)
+    {
+        beginValue();
+        m_out += object ? '{' : '[';
+        m_frames.push_back(Frame{object, role, false, Member::None, 0, plan, 0});
+    }
+    bool emitClose(char bracket)
+    {
+        const bool any = m_frames.back().any;
+        m_frames.pop_back();
+        if (any) {
+            m_out += '\n';
+            indent(m_frames.size());
+        }
+        m_out += bracket;
+        return maybeFlush();
+    }
+    // A tree written through the same steps as the streamed values.
+    bool replay(const Json &v)
+    {
+        if (v.is_object()) {
+            emitOpen(true, Role::Other, nullptr);
+            for (auto it = v.begin(); it != v.end(); ++it)
+                if (!emitKey(it.key()) || !replay(it.value())) return false;
+            return emitClose('}');
+        }
+        if (v.is_array()) {
+            emitOpen(false, Role::Other, nullptr);
+            for (const Json &item : v)
+                if (!replay(item)) return false;
+            return emitClose(']');
         }
         beginValue();
-        append_json(m_out, v, int(m_frames.size()));
+        if (v.is_string()) return emitString(v.get_ref<const std::string &>()) && maybeFlush();
+        append_json(m_out, v, 0);
         return maybeFlush();
     }
 
@@ -633,9 +715,7 @@ private:
             m_tree->begin(object);
             return true;
         }
-        beginValue();
-        m_out += object ? '{' : '[';
-        m_frames.push_back(Frame{object, role, false, Member::None, 0, plan, 0});
+        emitOpen(object, role, plan);
         return true;
     }
 
@@ -654,14 +734,7 @@ private:
             }
             return true;
         }
-        const bool any = m_frames.back().any;
-        m_frames.pop_back();
-        if (any) {
-            m_out += '\n';
-            indent(m_frames.size());
-        }
-        m_out += bracket;
-        return maybeFlush();
+        return emitClose(bracket);
     }
 
     // A subtree built whole: rewritten as the tree path rewrites it, then written at its depth.
@@ -685,9 +758,7 @@ private:
         default:
             break;
         }
-        beginValue();
-        append_json(m_out, v, int(m_frames.size()));
-        return maybeFlush();
+        return replay(v);
     }
 
     const PackDuplicates &m_duplicates;
