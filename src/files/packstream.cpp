@@ -20,8 +20,9 @@ namespace vexa {
 using Json = nlohmann::ordered_json;
 
 // For each object that repeats a key (numbered by the order its `{` is read): the member
-// occurrences the tree drops, when the winners already stand in the tree's order; otherwise
-// the object is rebuilt as a tree (a later value moving to an earlier key's place).
+// occurrences the tree drops, when the winners already stand in the tree's order (or the
+// object is too large to rebuild); otherwise the object is rebuilt as a tree, a later value
+// moving to an earlier key's place.
 struct PackDuplicates
 {
     struct Plan
@@ -285,22 +286,26 @@ public:
     bool repeated() const { return m_repeated; }
 
     // The tree keeps each key at its first place with its last value: the occurrences it
-    // drops, or a rebuild when a winner would move ahead of another key.
-    PackDuplicates::Plan plan(std::uint32_t occurrences) const
+    // drops, or a rebuild when a winner would move ahead of another key. An object too large
+    // to rebuild keeps its winners where they stand instead: the same members and values, in
+    // another order.
+    PackDuplicates::Plan plan(std::uint32_t occurrences, bool mayRebuild) const
     {
         PackDuplicates::Plan p;
-        std::uint32_t previous = 0;
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (i > 0 && m_entries[i].last < previous) {
+        std::vector<std::uint32_t> winners;
+        winners.reserve(m_entries.size());
+        for (const Entry &e : m_entries)
+            winners.push_back(e.last);
+        if (!std::is_sorted(winners.begin(), winners.end())) {
+            if (mayRebuild) {
                 p.rebuild = true;
-                p.dropped.clear();
                 return p;
             }
-            previous = m_entries[i].last;
+            std::sort(winners.begin(), winners.end());
         }
         std::size_t w = 0; // winners ascend: walk them beside the occurrences
         for (std::uint32_t o = 0; o < occurrences; ++o) {
-            if (w < m_entries.size() && m_entries[w].last == o)
+            if (w < winners.size() && winners[w] == o)
                 ++w;
             else
                 p.dropped.push_back(o);
@@ -352,6 +357,7 @@ public:
     bool number_float(number_float_t v, const string_t &) override { return scalar(v); }
     bool string(string_t &v) override
     {
+        m_weight += VALUE_WEIGHT + v.size();
         if (m_icon) {
             m_icon->value(std::move(v));
             return true;
@@ -366,6 +372,7 @@ public:
     bool start_object(std::size_t) override
     {
         ++objects;
+        m_weight += VALUE_WEIGHT;
         if (m_icon) {
             if (!deeper(m_frames.size() + std::size_t(m_icon->depth()))) return false;
             m_icon->begin(true);
@@ -380,11 +387,12 @@ public:
             return true;
         }
         if (role == Role::Note) m_note.clear();
-        m_frames.push_back(Frame{true, role, objects});
+        m_frames.push_back(Frame{true, role, objects, m_weight});
         return true;
     }
     bool key(string_t &k) override
     {
+        m_weight += VALUE_WEIGHT + k.size();
         if (m_icon) {
             m_icon->key(std::move(k));
             return true;
@@ -429,7 +437,8 @@ public:
             return true;
         }
         Frame &f = m_frames.back();
-        if (f.keys.repeated()) duplicates->plans.emplace(f.ordinal, f.keys.plan(f.occurrences));
+        if (f.keys.repeated())
+            duplicates->plans.emplace(f.ordinal, f.keys.plan(f.occurrences, m_weight - f.weight <= REBUILD_MAX));
         if (f.role == Role::Note) {
             for (const auto &[lower, name] : m_note.names)
                 names.emplace(lower, name);
@@ -442,13 +451,14 @@ public:
     }
     bool start_array(std::size_t) override
     {
+        m_weight += VALUE_WEIGHT;
         if (m_icon) {
             if (!deeper(m_frames.size() + std::size_t(m_icon->depth()))) return false;
             m_icon->begin(false);
             return true;
         }
         if (!deeper(m_frames.size())) return false;
-        m_frames.push_back(Frame{false, roleOfNext(false), 0});
+        m_frames.push_back(Frame{false, roleOfNext(false), 0, m_weight});
         return true;
     }
     bool end_array() override
@@ -462,11 +472,17 @@ public:
     }
 
 private:
+    // What an object costs as a tree, roughly: a share per value plus its texts. Up to the
+    // limit, an object whose repeated keys reorder it is rebuilt as the tree path would.
+    static constexpr std::uint64_t VALUE_WEIGHT = 64;
+    static constexpr std::uint64_t REBUILD_MAX = std::uint64_t(8) << 20;
+
     struct Frame
     {
         bool object = false;
         Role role = Role::Other;
         std::uint64_t ordinal = 0;
+        std::uint64_t weight = 0; // m_weight when it opened
         Member member = Member::None; // of the latest key
         std::uint32_t occurrences = 0;
         KeyTracker keys;
@@ -480,6 +496,7 @@ private:
     }
     template <typename T> bool scalar(T &&v)
     {
+        m_weight += VALUE_WEIGHT;
         if (m_icon) m_icon->value(Json(std::forward<T>(v)));
         return true;
     }
@@ -496,6 +513,7 @@ private:
     }
 
     quint64 m_seedA, m_seedB;
+    std::uint64_t m_weight = 0;
     std::vector<Frame> m_frames;
     JsonTreeBuilder m_iconTree; // reused: one icon record at a time
     JsonTreeBuilder *m_icon = nullptr; // while one is being read

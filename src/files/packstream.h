@@ -19,7 +19,9 @@ namespace vexa {
 // a first streamed pass gathers what the pack needs (title, icon names, unusable icons, where
 // the document repeats a key), a second one writes "vexa.json" piece by piece with only the
 // icon records rewritten. The text is the one dump_json gives for the document read by
-// read_json_file_bounded and rewritten by the tree helpers below, byte for byte.
+// read_json_file_bounded and rewritten by the tree helpers below, byte for byte; the one
+// exception is a large object whose repeated keys would move a later value ahead of other
+// members: it is not rebuilt whole, so its winning members keep their own places.
 
 struct PackDuplicates; // objects that repeat a key, and how the second pass resolves them
 

@@ -265,6 +265,27 @@ private Q_SLOTS:
         }
     }
 
+    // Repeated keys that would move a later value ahead in a large object: the object is not
+    // rebuilt whole; its members and values stay, the winners where they stand.
+    void largeReorderedObjectKeepsItsMembers()
+    {
+        QByteArray notes;
+        for (int i = 0; i < 20000; ++i)
+            notes += (i ? "," : "") + note(i % 2 ? R"([{"file":"X.PNG"}])" : R"([{"file":".."},{"file":"y.png"}])");
+        const QByteArray document = R"({"a":1,"meta":{"titolo":"T"},"notes":[)" + notes + R"(],"a":[2]})";
+        const PackDocument tree = pack_document_from_bytes(document);
+        PackScan scan;
+        const QByteArray text = streamed(document, scan);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(text != QByteArray::fromStdString(tree.text));
+        const nlohmann::json mine = nlohmann::json::parse(text.constData(), text.constData() + text.size());
+        QVERIFY(mine == nlohmann::json::parse(tree.text));
+        QVERIFY(text.indexOf("\"notes\"") < text.indexOf("\"a\": ["));
+        QCOMPARE(scan.unusableNames, tree.unusableNames);
+        QCOMPARE(scan.rewritten, tree.rewritten);
+        QCOMPARE(int(scan.names.size()), int(tree.iconNames.size()));
+    }
+
     // A broken document fails with the reader's own reason and leaves nothing behind.
     void refusedAsTheTreeRefuses_data()
     {
