@@ -31,7 +31,7 @@ public:
     bool number_float(number_float_t v, const string_t &) override { return scalar(Json(v)); }
     bool string(string_t &v) override
     {
-        if (m_tree && m_skipDepth == 0) {
+        if (m_tree) { // never while a value is dropped: the two do not nest
             m_tree->value(std::move(v));
             return true;
         }
@@ -119,7 +119,7 @@ private:
 
     bool scalar(Json &&v)
     {
-        if (m_tree && m_skipDepth == 0) {
+        if (m_tree) { // never while a value is dropped: the two do not nest
             m_tree->value(std::move(v));
             return true;
         }
