@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <tuple>
 
 namespace vexa {
 
@@ -332,7 +333,11 @@ PackScan scan_pack_file(const QString &path)
         out.error = err;
         return out;
     }
-    return scan([&](bool nulls, BoundedSax &sax) { return parseFile(f, nulls, sax); });
+    // Taken before the read: a change while it runs shows at the second pass.
+    const auto stamp = documentStamp(f);
+    PackScan out = scan([&](bool nulls, BoundedSax &sax) { return parseFile(f, nulls, sax); });
+    std::tie(out.fileSize, out.fileModified) = stamp;
+    return out;
 }
 
 PackScan scan_pack_bytes(const QByteArray &bytes)

@@ -4,6 +4,9 @@
 #include "files/iconindex.h"
 #include "sheet/iconlibrary.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <istream>
 
 namespace vexa {
@@ -196,6 +199,12 @@ std::optional<QString> openDocument(QFile &f)
     // A file over the cap is refused before a byte of it is read.
     if (!f.isSequential() && f.size() > JSON_MAX_BYTES) return json_too_large_text();
     return std::nullopt;
+}
+
+std::pair<qint64, qint64> documentStamp(const QFile &f)
+{
+    const QFileInfo info(f);
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
 } // namespace packdetail

@@ -38,6 +38,8 @@ struct PackScan
     bool largeNumbersAsNull = false;
     std::uint64_t objects = 0;
     std::shared_ptr<const PackDuplicates> duplicates;
+    qint64 fileSize = -1; // the file's size and time when scanned, -1 for bytes
+    qint64 fileModified = 0;
 };
 
 PackScan scan_pack_file(const QString &path);

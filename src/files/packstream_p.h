@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vexa {
@@ -85,6 +86,8 @@ ParseOutcome parseFile(QFile &f, bool nulls, BoundedSax &sax);
 ParseOutcome parseBytes(const QByteArray &bytes, bool nulls, BoundedSax &sax);
 // Opens a document for reading, refusing one over the size cap before a byte is read.
 std::optional<QString> openDocument(QFile &f);
+// The open document's size and modification time (ms since the epoch).
+std::pair<qint64, qint64> documentStamp(const QFile &f);
 
 } // namespace packdetail
 } // namespace vexa

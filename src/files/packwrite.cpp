@@ -10,6 +10,11 @@ using namespace packdetail;
 
 namespace {
 
+QString changedText()
+{
+    return QStringLiteral("the document changed while it was exported");
+}
+
 // Second pass: writes the document as dump_json lays it out, value by value, with the icon
 // records (and any object the scan found must be rebuilt) built as trees and rewritten there.
 class WriteSax : public BoundedSax
@@ -289,7 +294,7 @@ template <typename Parse> std::optional<QString> writePack(const PackScan &scan,
     if (!r.ok && !r.retryWithNulls) return r.error.value_or(QStringLiteral("syntax error"));
     // What the scan planned no longer fits what is read now.
     if (!r.ok || sax.objects != scan.objects || r.cut != scan.stringsCut)
-        return QStringLiteral("the document changed while it was exported");
+        return changedText();
     if (!sax.flush()) return QString();
     return std::nullopt;
 }
@@ -300,7 +305,12 @@ std::optional<QString> write_pack_file(const QString &path, const PackScan &scan
 {
     QFile f(path);
     if (const auto err = openDocument(f)) return err;
-    return writePack(scan, sink, [&](bool nulls, BoundedSax &sax) { return parseFile(f, nulls, sax); });
+    // Another file put in its place since the scan (a save in between) would not fit its plan.
+    const auto stamp = std::make_pair(scan.fileSize, scan.fileModified);
+    if (documentStamp(f) != stamp) return changedText();
+    const auto err = writePack(scan, sink, [&](bool nulls, BoundedSax &sax) { return parseFile(f, nulls, sax); });
+    if (!err && documentStamp(f) != stamp) return changedText();
+    return err;
 }
 
 std::optional<QString> write_pack_bytes(const QByteArray &bytes, const PackScan &scan, const PackSink &sink)

@@ -338,6 +338,23 @@ private Q_SLOTS:
         });
         QCOMPARE(err.value_or(QString()), QStringLiteral("the document changed while it was exported"));
 
+        // A file put in the document's place after the scan, with the same members.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("doc.json");
+        writeFile(path, before);
+        const PackScan fileScan = scan_pack_file(path);
+        QVERIFY(!fileScan.error);
+        const auto keep = [](const char *, std::size_t) { return true; };
+        QVERIFY(!write_pack_file(path, fileScan, keep));
+        writeFile(path, QByteArray(before).replace("A.png", "B.png"));
+        QFile touched(path);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::fromMSecsSinceEpoch(fileScan.fileModified + 5000),
+                                    QFileDevice::FileModificationTime));
+        touched.close();
+        QCOMPARE(write_pack_file(path, fileScan, keep).value_or(QString()),
+                 QStringLiteral("the document changed while it was exported"));
+
         // A sink that refuses stops the write; its own reason is the one to report.
         const auto refused = write_pack_bytes(before, scan, [](const char *, std::size_t) { return false; });
         QVERIFY(refused && refused->isEmpty());
