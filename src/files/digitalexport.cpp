@@ -6,6 +6,7 @@
 #include "common/jsonbounded.h"
 #include "files/jsonwriter.h"
 #include "files/packarchive.h"
+#include "files/packstream.h"
 #include "sheet/iconlibrary.h"
 #include "track/slug.h"
 
@@ -44,60 +45,10 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString str(const Json &obj, const char *key)
+// The pack's title: meta `titolo`, else `title`, else the document's file name.
+QString documentTitle(const QString &fromMeta, const QString &path)
 {
-    const auto it = obj.find(key);
-    return it != obj.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string &>())
-                                              : QString();
-}
-
-// The icon's stored name: `file`, or `name` when `file` is empty.
-QString storedName(const Json &icon)
-{
-    QString source = str(icon, "file");
-    if (source.isEmpty()) source = str(icon, "name");
-    return source;
-}
-
-// The icon's image name, as the library looks it up (folder parts dropped, trimmed); empty
-// when nothing usable is left.
-QString iconName(const Json &icon)
-{
-    return icon_lookup_name(storedName(icon));
-}
-
-template <typename F> void forEachIcon(Json &doc, F f)
-{
-    const auto notes = doc.find("notes");
-    if (notes == doc.end() || !notes->is_array()) return;
-    for (Json &note : *notes) {
-        if (!note.is_object()) continue;
-        const auto icons = note.find("icons");
-        if (icons == note.end() || !icons->is_array()) continue;
-        for (Json &icon : *icons)
-            if (icon.is_object()) f(icon);
-    }
-}
-
-Json readDocument(const QString &path, int &textsCut)
-{
-    BoundedJson read = read_json_file_bounded(path);
-    textsCut = read.stringsCut;
-    if (read.error) throw ExportError{native(path) + QStringLiteral(": ") + *read.error};
-    if (!read.value.is_object())
-        throw ExportError{native(path) + QStringLiteral(": the document is not a JSON object")};
-    return std::move(read.value);
-}
-
-QString documentTitle(const Json &doc, const QString &path)
-{
-    const auto meta = doc.find("meta");
-    QString title;
-    if (meta != doc.end() && meta->is_object()) {
-        title = str(*meta, "titolo").trimmed();
-        if (title.isEmpty()) title = str(*meta, "title").trimmed();
-    }
-    return title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
+    return fromMeta.isEmpty() ? QFileInfo(path).completeBaseName() : fromMeta;
 }
 
 QString reportText(const ExportResult &r)
@@ -119,63 +70,6 @@ QString reportText(const ExportResult &r)
             lines << QStringLiteral(" - ") + name;
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-// Leaves out of the document every icon whose name has nothing usable left ("", ".", "..", a
-// bare folder), so each `file` the pack writes names one file inside its icons folder; returns
-// their stored names ("\"\"" for none) for the missing list.
-QStringList dropUnusableIcons(Json &doc)
-{
-    QStringList dropped;
-    const auto notes = doc.find("notes");
-    if (notes == doc.end() || !notes->is_array()) return dropped;
-    for (Json &note : *notes) {
-        if (!note.is_object()) continue;
-        const auto icons = note.find("icons");
-        if (icons == note.end() || !icons->is_array()) continue;
-        Json kept = Json::array();
-        for (Json &icon : *icons) {
-            if (icon.is_object() && iconName(icon).isEmpty()) {
-                const QString stored = storedName(icon).trimmed();
-                dropped << (stored.isEmpty() ? QStringLiteral("\"\"") : stored);
-                continue;
-            }
-            kept.push_back(std::move(icon));
-        }
-        *icons = std::move(kept);
-    }
-    return dropped;
-}
-
-// The image names the document asks for, one per lower-case name (the first spelling met).
-std::map<QString, QString> requestedNames(Json &doc)
-{
-    std::map<QString, QString> names;
-    forEachIcon(doc, [&](Json &icon) {
-        const QString name = iconName(icon);
-        if (has_image_extension(name)) names.emplace(name.toLower(), name);
-    });
-    return names;
-}
-
-// Every icon's `file` becomes "icons/<name in lower case>" and its `name`, when it has one,
-// the bare name; returns how many names had capitals.
-int rewriteIconPaths(Json &doc)
-{
-    int rewritten = 0;
-    forEachIcon(doc, [&](Json &icon) {
-        const QString name = iconName(icon);
-        if (name.isEmpty()) return;
-        const QString lower = name.toLower();
-        if (lower != name) ++rewritten;
-        icon["file"] = QString(QStringLiteral("icons/") + lower).toStdString();
-        const auto label = icon.find("name");
-        if (label != icon.end() && label->is_string()) {
-            const QString own = icon_lookup_name(QString::fromStdString(label->get<std::string>()));
-            *label = (own.isEmpty() ? name : own).toStdString();
-        }
-    });
-    return rewritten;
 }
 
 // Makes the folder and its missing parents, one by one; the failure names the folder that
@@ -221,10 +115,14 @@ std::optional<QString> copyFile(const QString &from, const QString &to)
 ExportResult build(const QString &documentPath, ExportQuestions &questions, const QStringList &searchDirs)
 {
     ExportResult r;
-    Json doc = readDocument(documentPath, r.textsCut);
+    // The document is read twice, streamed, and never held whole: once here for what the pack
+    // needs, once more to write "vexa.json".
+    const PackScan scan = scan_pack_file(documentPath);
+    if (scan.error) throw ExportError{native(documentPath) + QStringLiteral(": ") + *scan.error};
+    r.textsCut = scan.stringsCut;
 
     const QString docFolder = QFileInfo(documentPath).absolutePath();
-    const QString proposed = QDir(docFolder).filePath(slug(documentTitle(doc, documentPath)) +
+    const QString proposed = QDir(docFolder).filePath(slug(documentTitle(scan.title, documentPath)) +
                                                       QStringLiteral("_Vexa_Reader_pack.zip"));
     QString chosen = questions.zipPath(QStringLiteral("Esporta digitale (ZIP per Vexa Reader)"), proposed,
                                        QStringLiteral("ZIP (*.zip)"));
@@ -253,9 +151,9 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     if (const auto err = makeFolders(iconsFolder)) throw ExportError{*err};
     r.folder = folder;
 
-    const QStringList unusable = dropUnusableIcons(doc);
+    const QStringList &unusable = scan.unusableNames;
     // Names differing only in case, or only in their folder, are one file: counted once.
-    const std::map<QString, QString> names = requestedNames(doc);
+    const std::map<QString, QString> &names = scan.names;
     r.requested = static_cast<int>(names.size() + unusable.size());
 
     const IconLibrary library = IconLibrary::fromFolders(searchDirs);
@@ -272,12 +170,16 @@ ExportResult build(const QString &documentPath, ExportQuestions &questions, cons
     r.missing += static_cast<int>(unusable.size());
     r.missingNames << unusable;
 
-    r.rewritten = rewriteIconPaths(doc);
-    const std::string text = dump_json(doc);
+    r.rewritten = scan.rewritten;
     {
         AtomicFileWriter out(QDir(folder).filePath(QStringLiteral("vexa.json")));
-        if (out.open() || !out.write(text.data(), static_cast<qint64>(text.size())) || out.commit())
-            throw ExportError{out.errorText()};
+        if (out.open()) throw ExportError{out.errorText()};
+        const auto failure = write_pack_file(documentPath, scan, [&](const char *data, std::size_t size) {
+            return out.write(data, static_cast<qint64>(size));
+        });
+        if (failure && failure->isEmpty()) throw ExportError{out.errorText()};
+        if (failure) throw ExportError{native(documentPath) + QStringLiteral(": ") + *failure};
+        if (out.commit()) throw ExportError{out.errorText()};
     }
     // A short settle before the archive reads the folder back.
     QThread::msleep(200);
@@ -314,11 +216,11 @@ PackDocument pack_document_from_bytes(const QByteArray &bytes)
         return out;
     }
     Json doc = std::move(read.value);
-    out.unusableNames = dropUnusableIcons(doc);
-    for (const auto &[lower, name] : requestedNames(doc))
+    out.unusableNames = pack_drop_unusable_icons(doc);
+    for (const auto &[lower, name] : pack_requested_names(doc))
         out.iconNames << name;
-    out.rewritten = rewriteIconPaths(doc);
-    out.title = documentTitle(doc, QStringLiteral("roadbook.json"));
+    out.rewritten = pack_rewrite_icon_paths(doc);
+    out.title = documentTitle(pack_document_title(doc), QStringLiteral("roadbook.json"));
     out.text = dump_json(doc);
     return out;
 }

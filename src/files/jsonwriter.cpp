@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace vexa {
 
-namespace {
-
-void appendString(std::string &out, const std::string &s)
+void append_json_string_piece(std::string &out, const char *data, std::size_t size)
 {
-    out += '"';
-    for (const char ch : s) {
+    for (const char ch : std::string_view(data, size)) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '"':
@@ -46,6 +44,14 @@ void appendString(std::string &out, const std::string &s)
             }
         }
     }
+}
+
+namespace {
+
+void appendString(std::string &out, const std::string &s)
+{
+    out += '"';
+    append_json_string_piece(out, s.data(), s.size());
     out += '"';
 }
 
@@ -185,6 +191,11 @@ void append_real(std::string &out, double value)
         w += std::snprintf(w, 16, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
     }
     out.append(buf, w);
+}
+
+void append_json(std::string &out, const nlohmann::ordered_json &value, int level)
+{
+    write(out, value, level);
 }
 
 std::string dump_json(const nlohmann::ordered_json &value, int level)

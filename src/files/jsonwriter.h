@@ -14,6 +14,13 @@ std::string dump_json(const nlohmann::ordered_json &value);
 // The same for a value nested `level` deep: inner lines indented as at that depth.
 std::string dump_json(const nlohmann::ordered_json &value, int level);
 
+// The same appended to out, for writers that emit a document piece by piece.
+void append_json(std::string &out, const nlohmann::ordered_json &value, int level);
+
+// The escaped text of a string's bytes, without the quotes: escaping goes byte by byte, so a
+// long string may be written in pieces.
+void append_json_string_piece(std::string &out, const char *data, std::size_t size);
+
 // One real in that form, appended to out.
 void append_real(std::string &out, double value);
 
