@@ -147,6 +147,23 @@ private:
     QRandomGenerator m_rng;
 };
 
+// The streamed text and what the scan gathered, against the tree's; the scan for more checks.
+PackScan sameScanAsTree(const QByteArray &document, const PackDocument &tree)
+{
+    PackScan scan;
+    const QByteArray text = streamed(document, scan);
+    [&] {
+        QCOMPARE(text, QByteArray::fromStdString(tree.text));
+        QStringList names;
+        for (const auto &[lower, name] : scan.names)
+            names << name;
+        QCOMPARE(names, tree.iconNames);
+        QCOMPARE(scan.unusableNames, tree.unusableNames);
+        QCOMPARE(scan.rewritten, tree.rewritten);
+    }();
+    return scan;
+}
+
 } // namespace
 
 class TestPackStream : public QObject
@@ -220,14 +237,8 @@ private Q_SLOTS:
         const PackDocument tree = pack_document_from_bytes(document);
         QVERIFY2(!tree.error, qPrintable(tree.error.value_or(QString())));
 
-        PackScan scan;
-        QCOMPARE(streamed(document, scan), QByteArray::fromStdString(tree.text));
-        QStringList names;
-        for (const auto &[lower, name] : scan.names)
-            names << name;
-        QCOMPARE(names, tree.iconNames);
-        QCOMPARE(scan.unusableNames, tree.unusableNames);
-        QCOMPARE(scan.rewritten, tree.rewritten);
+        sameScanAsTree(document, tree);
+        if (QTest::currentTestFailed()) return;
 
         // The export itself, through the file.
         QTemporaryDir dir;
@@ -253,14 +264,8 @@ private Q_SLOTS:
             const QByteArray document = gen.root();
             const PackDocument tree = pack_document_from_bytes(document);
             QVERIFY2(!tree.error, document.constData());
-            PackScan scan;
-            QCOMPARE(streamed(document, scan), QByteArray::fromStdString(tree.text));
-            QStringList names;
-            for (const auto &[lower, name] : scan.names)
-                names << name;
-            QCOMPARE(names, tree.iconNames);
-            QCOMPARE(scan.unusableNames, tree.unusableNames);
-            QCOMPARE(scan.rewritten, tree.rewritten);
+            const PackScan scan = sameScanAsTree(document, tree);
+            if (QTest::currentTestFailed()) return;
             QCOMPARE(scan.title.isEmpty() ? QStringLiteral("roadbook") : scan.title, tree.title);
         }
     }
