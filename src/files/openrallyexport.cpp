@@ -436,10 +436,17 @@ void write_openrally_gpx(QIODevice &device, const Track &track, const QString &t
     w.writeEndElement(); // extensions
     w.writeEndElement(); // metadata
 
-    const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+    // A run of notes at a time, their records and pictures: nothing is held for every note.
+    WaypointWalk walk(track);
     PictureBatch batch(track);
-    for (qsizetype start = 0; start < metrics.size(); start += PictureBatch::SIZE) {
-        const qsizetype end = std::min(metrics.size(), start + PictureBatch::SIZE);
+    QList<WaypointMetrics> metrics;
+    metrics.reserve(PictureBatch::SIZE);
+    for (;;) {
+        metrics.clear();
+        for (WaypointMetrics m; metrics.size() < PictureBatch::SIZE && walk.next(m);)
+            metrics.append(m);
+        if (metrics.isEmpty()) break;
+        const qsizetype start = 0, end = metrics.size();
         batch.render(metrics, start, end);
         for (qsizetype k = start; k < end; ++k) {
             const WaypointMetrics &m = metrics[k];

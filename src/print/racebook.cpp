@@ -461,26 +461,55 @@ std::pair<QByteArray, QByteArray> exactMediaBox(const QSizeF &points)
 
 } // namespace
 
-RaceBoxSource::RaceBoxSource(const Track &track) : m_track(track), m_metrics(compute_waypoint_metrics(track))
+RaceBoxSource::RaceBoxSource(const Track &track) : m_track(track)
 {
-    const auto hasPoint = [&](const WaypointMetrics &m) { return m.idx >= 0 && m.idx < track.size(); };
-    m_allShown = std::all_of(m_metrics.cbegin(), m_metrics.cend(), hasPoint);
-    if (!m_allShown)
-        for (int k = 0; k < m_metrics.size(); ++k)
-            if (hasPoint(m_metrics[k])) m_shown.append(k);
+    WaypointWalk walk(m_track);
+    m_walked = walk.indexed();
+    if (m_walked) {
+        m_count = int(walk.count());
+        return;
+    }
+    m_metrics = compute_waypoint_metrics(m_track);
+    for (int k = 0; k < m_metrics.size(); ++k)
+        if (m_metrics[k].idx >= 0 && m_metrics[k].idx < m_track.size()) m_shown.append(k);
+    m_count = int(m_shown.size());
+}
+
+void RaceBoxSource::seek(int i) const
+{
+    Cursor &c = m_cursor;
+    if (!c.walk || i < c.at) {
+        c.walk = std::make_unique<WaypointWalk>(m_track);
+        c.at = -1;
+        c.hasNext = c.walk->next(c.next);
+    }
+    for (; c.at < i && c.hasNext; ++c.at) {
+        c.current = c.next;
+        c.hasNext = c.walk->next(c.next);
+    }
 }
 
 RaceBox RaceBoxSource::box(int i) const
 {
-    const int k = m_allShown ? i : m_shown[i];
-    const WaypointMetrics &m = m_metrics[k];
+    const WaypointMetrics *record = nullptr;
+    const WaypointMetrics *after = nullptr;
+    if (m_walked) {
+        seek(i);
+        record = &m_cursor.current;
+        if (m_cursor.hasNext) after = &m_cursor.next;
+    } else {
+        const int k = m_shown[i];
+        record = &m_metrics[k];
+        if (k + 1 < m_metrics.size()) after = &m_metrics[k + 1];
+    }
+    const WaypointMetrics &m = *record;
     const TrackPoint &p = m_track.at(m.idx);
     const NoteContent &n = p.noteView();
     RaceBox b;
     b.num = m.num;
     b.km_prog = m.km_prog;
     b.km_parz = m.km_parz;
-    if (k + 1 < m_metrics.size()) b.next_m = m_metrics[k + 1].km_parz * 1000.0;
+    if (after) b.next_m = after->km_parz * 1000.0;
     b.caption = one_line_text(n.testo.value_or(QString()), 50, true);
     if (n.cap_hdr && std::isfinite(*n.cap_hdr)) b.cap = n.cap_hdr;
     b.cap_km = n.cap_km;

@@ -38,21 +38,39 @@ struct RaceBox
 };
 
 // The book's boxes, built one at a time as the composition asks, so a book of a million notes
-// holds a box at a time, not all of them.
+// holds a box at a time, not all of them. Asked in order (as the composition does), each box
+// costs its own note; asked for an earlier one, the walk starts again. Not for several
+// threads at once.
 class RaceBoxSource
 {
 public:
     // The track is held as a copy (shared, not duplicated): edits made after the book was
     // taken do not reach it.
     explicit RaceBoxSource(const Track &track);
-    int count() const { return m_allShown ? int(m_metrics.size()) : int(m_shown.size()); }
+    RaceBoxSource(const RaceBoxSource &) = delete;
+    RaceBoxSource &operator=(const RaceBoxSource &) = delete;
+    int count() const { return m_count; }
     RaceBox box(int i) const;
 
 private:
+    void seek(int i) const;
+
     Track m_track;
-    QList<WaypointMetrics> m_metrics; // every note, in track order
-    bool m_allShown = true;           // every note has its point: no list below
-    QList<int> m_shown;               // else the notes that have one, by place in m_metrics
+    int m_count = 0;
+    // A loaded track's notes, walked: the record of box m_at and the one after it.
+    struct Cursor
+    {
+        std::unique_ptr<WaypointWalk> walk;
+        int at = -1;
+        WaypointMetrics current, next;
+        bool hasNext = false;
+    };
+    mutable Cursor m_cursor;
+    bool m_walked = true;
+    // Else (a track whose indices are not its positions) every record, and those whose point
+    // is on the track, by place among them.
+    QList<WaypointMetrics> m_metrics;
+    QList<int> m_shown;
 };
 
 struct RaceBook

@@ -69,77 +69,74 @@ double total_km(const Track &track)
 QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
 {
     QList<WaypointMetrics> out;
+    WaypointWalk walk(track);
+    out.reserve(walk.count());
+    for (WaypointMetrics m; walk.next(m);)
+        out.append(m);
+    return out;
+}
+
+WaypointWalk::WaypointWalk(const Track &track) : m_track(track)
+{
     const qsizetype n = track.size();
-    if (n < 2)
-        return out;
-
-    // Selected notes as (position, indice). `indice` maps to the position of the record that
-    // carries it; under the invariants the two are equal.
-    // The map is needed only when some `indice` differs from its position; under the
-    // invariants none does, and million-point tracks skip building it.
-    bool indexed = true;
-    for (qsizetype i = 0; i < n && indexed; ++i)
-        indexed = track[i].indice == i;
-    QHash<int, qsizetype> positionOf;
-    if (!indexed) {
-        positionOf.reserve(n);
+    if (n < 2) return;
+    // `indice` maps to the position of the record that carries it; under the invariants the
+    // two are equal, and only a track where some differ needs the map and a sorted selection.
+    for (qsizetype i = 0; i < n && m_indexed; ++i)
+        m_indexed = track[i].indice == i;
+    if (m_indexed) {
         for (qsizetype i = 0; i < n; ++i)
-            positionOf.insert(track[i].indice, i);
+            m_count += counted(i) ? 1 : 0;
+        return;
     }
+    QHash<int, qsizetype> positionOf;
+    positionOf.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        positionOf.insert(track[i].indice, i);
+    for (qsizetype i = 0; i < n; ++i)
+        if (counted(i)) m_selected.append({positionOf.value(track[i].indice, i), track[i].indice});
+    std::stable_sort(m_selected.begin(), m_selected.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_count = m_selected.size();
+}
 
+bool WaypointWalk::counted(qsizetype pos) const
+{
     // A plain point's null is told without making a QVariant of it.
     const auto positive = [](const CompactVariant &v) { return !v.isNull() && positiveNumber(v.toVariant()); };
-    const auto counted = [&](const TrackPoint &p) {
-        return positive(p.waypoint_nota) || (p.content && positive(p.content->waypoint));
-    };
-    // Cumulative distance, walked once up to the last note; nothing the size of the track is
-    // kept beside it.
-    double km = 0.0;
-    qsizetype walked = 0;
-    const auto kmAt = [&](qsizetype pos) {
-        for (; walked < pos; ++walked) {
-            const TrackPoint &a = track[walked];
-            const TrackPoint &b = track[walked + 1];
-            km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
-        }
-        return km;
-    };
-    const auto append = [&](int indice, qsizetype pos) {
-        WaypointMetrics m;
-        m.idx = indice;
-        m.num = static_cast<int>(out.size()) + 1;
-        m.km_prog = kmAt(pos);
-        m.km_parz = out.isEmpty() ? 0.0 : std::max(0.0, m.km_prog - out.back().km_prog);
-        out.append(m);
-    };
+    const TrackPoint &p = m_track[pos];
+    return positive(p.waypoint_nota) || (p.content && positive(p.content->waypoint));
+}
 
-    qsizetype notes = 0;
-    for (const TrackPoint &p : track)
-        notes += counted(p) ? 1 : 0;
-    if (notes == 0) return out;
-    out.reserve(notes);
-    if (indexed) {
-        // Positions are the notes' order already.
-        for (qsizetype i = 0; i < n; ++i)
-            if (counted(track[i])) append(track[i].indice, i);
-        return out;
+double WaypointWalk::kmAt(qsizetype pos)
+{
+    for (; m_walked < pos; ++m_walked) {
+        const TrackPoint &a = m_track[m_walked];
+        const TrackPoint &b = m_track[m_walked + 1];
+        m_km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
     }
+    return m_km;
+}
 
-    // Selected notes as (position, indice), in position order.
-    struct Sel
-    {
-        qsizetype pos;
-        int indice;
-    };
-    std::vector<Sel> selected;
-    selected.reserve(static_cast<size_t>(notes));
-    for (qsizetype i = 0; i < n; ++i)
-        if (counted(track[i])) selected.push_back({positionOf.value(track[i].indice, i), track[i].indice});
-    std::stable_sort(selected.begin(), selected.end(),
-                     [](const Sel &a, const Sel &b) { return a.pos < b.pos; });
-    for (const Sel &sel : selected)
-        append(sel.indice, sel.pos);
-    return out;
+bool WaypointWalk::next(WaypointMetrics &m)
+{
+    if (m_given >= m_count) return false;
+    qsizetype pos = 0;
+    if (m_indexed) {
+        while (!counted(m_scan))
+            ++m_scan;
+        pos = m_scan++;
+        m.idx = m_track[pos].indice;
+    } else {
+        pos = m_selected[m_given].first;
+        m.idx = m_selected[m_given].second;
+    }
+    m.num = static_cast<int>(m_given) + 1;
+    m.km_prog = kmAt(pos);
+    m.km_parz = m_given == 0 ? 0.0 : std::max(0.0, m.km_prog - m_lastKm);
+    m_lastKm = m.km_prog;
+    ++m_given;
+    return true;
 }
 
 double bearing_deg(double lat1, double lon1, double lat2, double lon2)

@@ -35,6 +35,35 @@ struct WaypointMetrics
 // A point counts when `waypoint_nota` or `waypoint` is a number (or numeric text) > 0.
 QList<WaypointMetrics> compute_waypoint_metrics(const Track &track);
 
+// The same records one at a time, for callers that take the notes a stretch at a time: on a
+// track whose `indice` are its positions (as every loaded track's are) it holds nothing per
+// note. The track must outlive it, unchanged.
+class WaypointWalk
+{
+public:
+    explicit WaypointWalk(const Track &track);
+    // How many records the walk gives.
+    qsizetype count() const { return m_count; }
+    // Every record's `idx` is its point's position.
+    bool indexed() const { return m_indexed; }
+    // The next record; false when all were given.
+    bool next(WaypointMetrics &m);
+
+private:
+    double kmAt(qsizetype pos);
+    bool counted(qsizetype pos) const;
+
+    const Track &m_track;
+    qsizetype m_count = 0;
+    bool m_indexed = true;
+    qsizetype m_scan = 0;  // the next position to look at, when indexed
+    QList<QPair<qsizetype, int>> m_selected; // else (position, indice) in position order
+    qsizetype m_given = 0;
+    double m_km = 0.0;     // cumulative distance up to m_walked
+    qsizetype m_walked = 0;
+    double m_lastKm = 0.0;
+};
+
 // Thrown by the bearing when a record has no usable position.
 class BearingError : public std::runtime_error
 {

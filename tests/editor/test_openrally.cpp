@@ -64,6 +64,38 @@ private Q_SLOTS:
         QCOMPARE(o.wpts[2].danger, QString());
     }
 
+    // Notes are written a run at a time: across the runs' edges every waypoint keeps its number,
+    // odometer and position, in track order.
+    void manyNotesAcrossRuns()
+    {
+        Track track;
+        int number = 0;
+        for (int i = 0; i < 700; ++i) {
+            TrackPoint p;
+            p.indice = i;
+            p.lat_trackpoint = 45.0 + i * 1e-4;
+            p.lon_trackpoint = 7.0 + (i % 5) * 1e-4;
+            p.waypoint_nota = i % 3 == 1 ? nullValue() : QVariant(++number);
+            if (p.isNote() && i % 7 == 0) p.note().testo = QStringLiteral("C%1").arg(i);
+            track.append(p);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("many.gpx"));
+        QCOMPARE(write_openrally_gpx(path, track, QStringLiteral("Many")), std::nullopt);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const OpenRallyFile o = checkOpenRally(f.readAll());
+        QVERIFY2(o.problems.isEmpty(), qPrintable(o.problems.join(QLatin1Char('\n'))));
+        const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+        QCOMPARE(metrics.size(), number);
+        QCOMPARE(o.wpts.size(), metrics.size());
+        for (int i = 0; i < metrics.size(); ++i) {
+            QCOMPARE(o.wpts[i].name, QString::number(i + 1));
+            QCOMPARE(o.wpts[i].distance, fixed_text(metrics[i].km_prog, 2));
+            QCOMPARE(o.wpts[i].lat, std::round(track.at(metrics[i].idx).lat_trackpoint * 1e6) / 1e6);
+            QCOMPARE(o.wpts[i].notes.isNull(), metrics[i].idx % 7 != 0);
+        }
+    }
+
     void tulipShowsJunctionsAndIcons()
     {
         // The same note with and without its junctions and icons: the picture changes, and

@@ -136,6 +136,38 @@ private Q_SLOTS:
         if (page == int(RacePage::Roll150)) QVERIFY(m.captured(2).toDouble() > 10 * 37.5 / 25.4 * 72);
     }
 
+    // Boxes are built as they are asked for: in any order, and on a track whose indices are not
+    // its positions, each is the one its note's record gives.
+    void boxesInAnyOrder_data()
+    {
+        QTest::addColumn<bool>("shuffled");
+        QTest::newRow("indices are positions") << false;
+        QTest::newRow("indices out of place") << true;
+    }
+    void boxesInAnyOrder()
+    {
+        QFETCH(bool, shuffled);
+        Track track = raceTrack(gaps(9, 650));
+        if (shuffled) std::swap(track[0].indice, track[1].indice); // the first point holds indice 1
+        const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+        QList<int> shown;
+        for (int k = 0; k < metrics.size(); ++k)
+            if (metrics[k].idx >= 0 && metrics[k].idx < track.size()) shown.append(k);
+        const RaceBook book = race_book_from_track(track, QStringLiteral("Order"), {});
+        QCOMPARE(book.boxCount(), shown.size());
+        QList<int> order;
+        for (int i = 0; i < book.boxCount(); ++i)
+            order << i;
+        const QList<int> asked = order + QList<int>(order.rbegin(), order.rend()) + QList<int>{3, 3, 0, 5, 1};
+        for (int i : asked) {
+            const RaceBox b = book.box(i);
+            const int k = shown[i];
+            QCOMPARE(b.num, metrics[k].num);
+            QCOMPARE(b.km_prog, metrics[k].km_prog);
+            QCOMPARE(b.next_m, k + 1 < metrics.size() ? metrics[k + 1].km_parz * 1000.0 : -1.0);
+        }
+    }
+
     // Twelve notes on A5: five, five and two boxes, every note's total, number and caption
     // findable on its page; the lexicon closes the last page with the symbols used.
     void boxesAndTexts()
