@@ -54,7 +54,7 @@ constexpr RuleInfo kRules[] = {
     {"invalid-value", Level::Error},
 };
 
-// 24 bytes a note: a roadbook of millions of notes keeps only this list besides the track.
+// One note as the rules see it.
 struct NoteAt
 {
     double km_prog = 0.0;
@@ -70,42 +70,66 @@ const QVariantMap &raceOf(const Track &track, const NoteAt &n)
     return p.content ? p.content->openrally : none;
 }
 
-// The position of the first point whose `indice` is idx; -1 when none. The map is built only
-// for a track whose indices left their positions, on the first miss.
-class PositionFinder
+// The notes in track order, numbered as compute_waypoint_metrics numbers them. On a track
+// whose indices equal their positions (what reading and editing keep) they are found afresh
+// on every walk, so a roadbook of millions of notes costs nothing here; any other track
+// keeps the metrics' list.
+class Notes
 {
 public:
-    explicit PositionFinder(const Track &track) : m_track(track) {}
-
-    qsizetype operator()(int idx)
+    explicit Notes(const Track &track) : m_track(track)
     {
-        if (idx >= 0 && idx < m_track.size() && m_track[idx].indice == idx) return idx;
-        if (!m_built) {
-            for (qsizetype i = m_track.size() - 1; i >= 0; --i)
-                m_first.insert(m_track[i].indice, i);
-            m_built = true;
+        m_indexed = true;
+        for (qsizetype i = 0; i < track.size() && m_indexed; ++i)
+            m_indexed = track[i].indice == i;
+        if (m_indexed) {
+            if (track.size() >= 2) m_count = std::count_if(track.begin(), track.end(), counts_as_note);
+            return;
         }
-        return m_first.value(idx, -1);
+        // A note's point: the one at its index when that holds it, else the first holding it.
+        QHash<int, qsizetype> first;
+        for (qsizetype i = track.size() - 1; i >= 0; --i)
+            first.insert(track[i].indice, i);
+        for (const WaypointMetrics &m : compute_waypoint_metrics(track)) {
+            const bool atIndex = m.idx >= 0 && m.idx < track.size() && track[m.idx].indice == m.idx;
+            const qsizetype pos = atIndex ? m.idx : first.value(m.idx, -1);
+            if (pos >= 0) m_list.append({m.km_prog, int(pos), m.num, m.idx});
+        }
+        m_count = m_list.size();
+    }
+
+    qsizetype size() const { return m_count; }
+
+    // Calls visit(note, k) for the k-th note, k rising from 0.
+    template <typename Visit> void forEach(Visit &&visit) const
+    {
+        if (!m_indexed) {
+            for (qsizetype k = 0; k < m_list.size(); ++k)
+                visit(m_list[k], k);
+            return;
+        }
+        if (m_count == 0) return;
+        // The running sum adds the same steps in the same order as the metrics do.
+        double km = 0.0;
+        qsizetype k = 0;
+        for (qsizetype i = 0; i < m_track.size(); ++i) {
+            const TrackPoint &p = m_track[i];
+            if (i > 0) {
+                const TrackPoint &a = m_track[i - 1];
+                km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, p.lat_trackpoint, p.lon_trackpoint);
+            }
+            if (!counts_as_note(p)) continue;
+            visit(NoteAt{km, int(i), int(k) + 1, int(i)}, k);
+            ++k;
+        }
     }
 
 private:
     const Track &m_track;
-    QHash<int, qsizetype> m_first;
-    bool m_built = false;
+    bool m_indexed = true;
+    qsizetype m_count = 0;
+    QList<NoteAt> m_list;
 };
-
-QList<NoteAt> notesOf(const Track &track)
-{
-    QList<NoteAt> notes;
-    PositionFinder positionOf(track);
-    const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
-    notes.reserve(metrics.size());
-    for (const WaypointMetrics &m : metrics) {
-        const qsizetype pos = positionOf(m.idx);
-        if (pos >= 0) notes.append({m.km_prog, int(pos), m.num, m.idx});
-    }
-    return notes;
-}
 
 bool hasWaypointOtherThan(const QVariantMap &r, const QString &except)
 {
@@ -131,21 +155,21 @@ enum PairFlag : quint8
 
 // An opening element (dz, neutralization) must be closed (fz, fn) before the next opening one
 // or the end; a closing one needs an open one before it. A note holding both closes first.
-void markPairs(const Track &track, const QList<NoteAt> &notes, std::vector<quint8> &flags,
-               const QString &openKey, const QString &closeKey, quint8 notClosed, quint8 withoutOpen)
+void markPairs(const Track &track, const Notes &notes, std::vector<quint8> &flags, const QString &openKey,
+               const QString &closeKey, quint8 notClosed, quint8 withoutOpen)
 {
     qsizetype open = -1;
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        const QVariantMap &r = raceOf(track, notes[i]);
+    notes.forEach([&](const NoteAt &n, qsizetype k) {
+        const QVariantMap &r = raceOf(track, n);
         if (r.contains(closeKey)) {
-            if (open < 0) flags[size_t(i)] |= withoutOpen;
+            if (open < 0) flags[size_t(k)] |= withoutOpen;
             open = -1;
         }
         if (r.contains(openKey)) {
             if (open >= 0) flags[size_t(open)] |= notClosed;
-            open = i;
+            open = k;
         }
-    }
+    });
     if (open >= 0) flags[size_t(open)] |= notClosed;
 }
 
@@ -155,18 +179,18 @@ void markPairs(const Track &track, const QList<NoteAt> &notes, std::vector<quint
 class RadiiIndex
 {
 public:
-    RadiiIndex(const Track &track, const QList<NoteAt> &notes)
+    RadiiIndex(const Track &track, const Notes &notes)
     {
-        for (qsizetype i = 0; i < notes.size(); ++i) {
-            const QVariantMap &r = raceOf(track, notes[i]);
+        notes.forEach([&](const NoteAt &n, qsizetype) {
+            const QVariantMap &r = raceOf(track, n);
             int radius = 0;
             for (const QString &e : race_waypoint_elements())
                 if (r.contains(e)) radius = std::max(radius, race_clear_radius(e, r.value(e)));
-            const TrackPoint &p = track[notes[i].pos];
-            if (radius <= 0 || !std::isfinite(p.lat_trackpoint) || !std::isfinite(p.lon_trackpoint)) continue;
-            m_circles.push_back({p.lat_trackpoint, p.lon_trackpoint, int(i), radius});
+            const TrackPoint &p = track[n.pos];
+            if (radius <= 0 || !std::isfinite(p.lat_trackpoint) || !std::isfinite(p.lon_trackpoint)) return;
+            m_circles.push_back({p.lat_trackpoint, p.lon_trackpoint, n.num, radius});
             m_largest = std::max(m_largest, radius);
-        }
+        });
         m_byLat.resize(m_circles.size());
         for (size_t c = 0; c < m_circles.size(); ++c)
             m_byLat[c] = int(c);
@@ -179,14 +203,14 @@ public:
             m_latRank[size_t(m_byLat[k])] = int(k);
     }
 
-    // The earlier notes whose circles overlap that of `note`, in note order. Called for
-    // rising notes.
-    void overlapsOf(int note, std::vector<int> &out)
+    // The numbers of the earlier notes whose circles overlap that of note `num`, rising.
+    // Called for rising numbers.
+    void overlapsOf(int num, std::vector<int> &out)
     {
         out.clear();
-        while (m_next < m_circles.size() && m_circles[m_next].note < note)
+        while (m_next < m_circles.size() && m_circles[m_next].num < num)
             ++m_next;
-        if (m_next == m_circles.size() || m_circles[m_next].note != note) return;
+        if (m_next == m_circles.size() || m_circles[m_next].num != num) return;
         const size_t self = m_next;
         const Circle &c = m_circles[self];
         const int rank = m_latRank[self];
@@ -195,12 +219,12 @@ public:
         for (int k = rank - 1; k >= 0; --k) {
             const Circle &o = m_circles[size_t(m_byLat[size_t(k)])];
             if (c.lat - o.lat >= widest) break;
-            if (o.note < note && overlap(o, c)) out.push_back(o.note);
+            if (o.num < num && overlap(o, c)) out.push_back(o.num);
         }
         for (size_t k = size_t(rank) + 1; k < m_byLat.size(); ++k) {
             const Circle &o = m_circles[size_t(m_byLat[k])];
             if (o.lat - c.lat >= reach(c)) break;
-            if (o.note < note && overlap(c, o)) out.push_back(o.note);
+            if (o.num < num && overlap(c, o)) out.push_back(o.num);
         }
         std::sort(out.begin(), out.end());
     }
@@ -209,7 +233,7 @@ private:
     struct Circle
     {
         double lat, lon;
-        int note;
+        int num;    // the note's
         int radius; // metres
     };
 
@@ -234,20 +258,20 @@ private:
 
 // Broken members found on reading, by note, each note's in the order they were reported.
 // A track index held by several notes names the last of them.
-std::vector<std::pair<int, int>> readIssuesByNote(const QList<NoteAt> &notes,
-                                                  const QList<RaceReadIssue> &readIssues)
+std::vector<std::pair<qsizetype, int>> readIssuesByNote(const Notes &notes,
+                                                        const QList<RaceReadIssue> &readIssues)
 {
-    std::vector<std::pair<int, int>> byNote; // (note, issue)
+    std::vector<std::pair<qsizetype, int>> byNote; // (note, issue)
     if (readIssues.isEmpty()) return byNote;
-    QHash<int, int> noteOfIdx;
+    QHash<int, qsizetype> noteOfIdx;
     for (const RaceReadIssue &issue : readIssues)
         noteOfIdx.insert(issue.idx, -1);
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        const auto it = noteOfIdx.find(notes[i].idx);
-        if (it != noteOfIdx.end()) *it = int(i);
-    }
+    notes.forEach([&](const NoteAt &n, qsizetype k) {
+        const auto it = noteOfIdx.find(n.idx);
+        if (it != noteOfIdx.end()) *it = k;
+    });
     for (qsizetype k = 0; k < readIssues.size(); ++k) {
-        const int note = noteOfIdx.value(readIssues[k].idx, -1);
+        const qsizetype note = noteOfIdx.value(readIssues[k].idx, -1);
         if (note >= 0) byNote.emplace_back(note, int(k));
     }
     std::stable_sort(byNote.begin(), byNote.end(),
@@ -283,7 +307,7 @@ private:
 void race_check_each(const Track &track, const QList<RaceReadIssue> &readIssues,
                      const RaceFindingVisitor &visit)
 {
-    const QList<NoteAt> notes = notesOf(track);
+    const Notes notes(track);
     const QString dz = QStringLiteral("dz"), fz = QStringLiteral("fz"), speed = QStringLiteral("speed");
     const QString other = QStringLiteral("other"), member = QStringLiteral("member"),
                   value = QStringLiteral("value");
@@ -294,28 +318,28 @@ void race_check_each(const Track &track, const QList<RaceReadIssue> &readIssues,
     markPairs(track, notes, pairs, QStringLiteral("neutralization"), QStringLiteral("fn"),
               NeutralizationNotClosedBit, FnWithoutNeutralizationBit);
     RadiiIndex radii(track, notes);
-    const std::vector<std::pair<int, int>> issues = readIssuesByNote(notes, readIssues);
+    const std::vector<std::pair<qsizetype, int>> issues = readIssuesByNote(notes, readIssues);
     auto nextIssue = issues.cbegin();
 
     Emitter report(visit);
     std::vector<int> overlapping;
+    NoteAt previous;
     bool otherWaypointSeen = false;
     bool assSeen = false;
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        const NoteAt &n = notes[i];
+    notes.forEach([&](const NoteAt &n, qsizetype k) {
         const QVariantMap &r = raceOf(track, n);
-        const quint8 flags = pairs[size_t(i)];
+        const quint8 flags = pairs[size_t(k)];
         if (r.contains(dz) && !r.contains(speed)) report(n, Rule::DzWithoutSpeed);
         if (r.contains(fz) && r.contains(speed)) report(n, Rule::FzWithSpeed);
         if (flags & DzNotClosedBit) report(n, Rule::DzNotClosed);
         if (flags & FzWithoutDzBit) report(n, Rule::FzWithoutDz);
         if (flags & NeutralizationNotClosedBit) report(n, Rule::NeutralizationNotClosed);
         if (flags & FnWithoutNeutralizationBit) report(n, Rule::FnWithoutNeutralization);
-        radii.overlapsOf(int(i), overlapping);
+        radii.overlapsOf(n.num, overlapping);
         for (const int earlier : overlapping)
-            report(n, Rule::RadiiOverlap, {{other, notes[earlier].num}});
-        if (i > 0 && (n.km_prog - notes[i - 1].km_prog) * 1000.0 < RACE_NOTES_MIN_M)
-            report(n, Rule::NotesTooClose, {{other, notes[i - 1].num}});
+            report(n, Rule::RadiiOverlap, {{other, earlier}});
+        if (k > 0 && (n.km_prog - previous.km_prog) * 1000.0 < RACE_NOTES_MIN_M)
+            report(n, Rule::NotesTooClose, {{other, previous.num}});
         if (race_danger(r) == 3 && !r.contains(QStringLiteral("wps"))) report(n, Rule::Danger3WithoutWps);
         if (r.contains(QStringLiteral("dss")) && otherWaypointSeen) report(n, Rule::DssNotFirst);
         if (assSeen && hasAnyWaypoint(r)) report(n, Rule::AssNotLast);
@@ -323,11 +347,12 @@ void race_check_each(const Track &track, const QList<RaceReadIssue> &readIssues,
         assSeen = assSeen || r.contains(QStringLiteral("ass"));
         for (const RaceInvalidMember &bad : race_invalid_members(r))
             report(n, Rule::InvalidValue, {{member, bad.member}, {value, bad.value}});
-        for (; nextIssue != issues.cend() && nextIssue->first == i; ++nextIssue) {
+        for (; nextIssue != issues.cend() && nextIssue->first == k; ++nextIssue) {
             const RaceInvalidMember &bad = readIssues[nextIssue->second].member;
             report(n, Rule::InvalidValue, {{member, bad.member}, {value, bad.value}});
         }
-    }
+        previous = n;
+    });
 }
 
 QList<RaceFinding> race_check(const Track &track, const QList<RaceReadIssue> &readIssues)

@@ -244,6 +244,22 @@ private Q_SLOTS:
         int calls = 0;
         race_check_each(Track{}, issues, [&](const RaceFinding &) { ++calls; });
         QCOMPARE(calls, 0);
+
+        // Indices that left their positions name the same notes; the read issues follow them.
+        Track shifted = track;
+        for (TrackPoint &p : shifted)
+            p.indice += 100;
+        QList<RaceReadIssue> shiftedIssues = issues;
+        for (RaceReadIssue &issue : shiftedIssues)
+            issue.idx += 100;
+        const QList<RaceFinding> g = race_check(shifted, shiftedIssues);
+        QCOMPARE(g.size(), f.size());
+        for (int i = 0; i < f.size(); ++i) {
+            QCOMPARE(g[i].num, f[i].num);
+            QCOMPARE(g[i].idx, f[i].idx + 100);
+            QCOMPARE(g[i].code, f[i].code);
+            QCOMPARE(g[i].text, f[i].text);
+        }
     }
 
     // The writer's pieces put together are race_findings_json's bytes: none, a few with text
