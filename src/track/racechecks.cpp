@@ -70,6 +70,18 @@ const QVariantMap &raceOf(const Track &track, const NoteAt &n)
     return p.content ? p.content->openrally : none;
 }
 
+// Whether compute_waypoint_metrics counts the point as a note: a number (or numeric text) > 0
+// in `waypoint_nota` or `waypoint`. Plain points are told by their null first.
+template <typename Value> bool positive(const Value &v)
+{
+    return !v.isNull() && positiveNumber(v);
+}
+
+bool countsAsNote(const TrackPoint &p)
+{
+    return positive(p.waypoint_nota) || (p.content && positive(p.content->waypoint));
+}
+
 // The notes in track order, numbered as compute_waypoint_metrics numbers them. On a track
 // whose indices equal their positions (what reading and editing keep) they are found afresh
 // on every walk, so a roadbook of millions of notes costs nothing here; any other track
@@ -83,7 +95,7 @@ public:
         for (qsizetype i = 0; i < track.size() && m_indexed; ++i)
             m_indexed = track[i].indice == i;
         if (m_indexed) {
-            if (track.size() >= 2) m_count = std::count_if(track.begin(), track.end(), counts_as_note);
+            if (track.size() >= 2) m_count = std::count_if(track.begin(), track.end(), countsAsNote);
             return;
         }
         // A note's point: the one at its index when that holds it, else the first holding it.
@@ -118,7 +130,7 @@ public:
                 const TrackPoint &a = m_track[i - 1];
                 km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, p.lat_trackpoint, p.lon_trackpoint);
             }
-            if (!counts_as_note(p)) continue;
+            if (!countsAsNote(p)) continue;
             visit(NoteAt{km, int(i), int(k) + 1, int(i)}, k);
             ++k;
         }

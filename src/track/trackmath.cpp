@@ -66,11 +66,6 @@ double total_km(const Track &track)
     return sum;
 }
 
-bool counts_as_note(const TrackPoint &p)
-{
-    return positiveNumber(p.waypoint_nota) || (p.content && positiveNumber(p.content->waypoint));
-}
-
 QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
 {
     QList<WaypointMetrics> out;
@@ -100,7 +95,9 @@ QList<WaypointMetrics> compute_waypoint_metrics(const Track &track)
     std::vector<Sel> selected;
     for (qsizetype i = 0; i < n; ++i) {
         const TrackPoint &p = track[i];
-        if (counts_as_note(p))
+        const bool counted = positiveNumber(p.waypoint_nota) ||
+                             (p.content && positiveNumber(p.content->waypoint));
+        if (counted)
             selected.push_back({indexed ? i : positionOf.value(p.indice, i), p.indice});
     }
     if (selected.empty())

@@ -34,8 +34,6 @@ struct WaypointMetrics
 // One record per note in track order; empty with fewer than 2 points or no note.
 // A point counts when `waypoint_nota` or `waypoint` is a number (or numeric text) > 0.
 QList<WaypointMetrics> compute_waypoint_metrics(const Track &track);
-// Whether compute_waypoint_metrics counts the point as a note.
-bool counts_as_note(const TrackPoint &p);
 
 // Thrown by the bearing when a record has no usable position.
 class BearingError : public std::runtime_error

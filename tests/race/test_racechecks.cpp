@@ -262,6 +262,31 @@ private Q_SLOTS:
         }
     }
 
+    // The check's notes are the metrics' notes: numbers, numeric text or a `waypoint` count,
+    // zero, negatives, other text and nulls do not.
+    void notesAsTheMetricsCountThem()
+    {
+        const QVariantList marks = {1, QVariant(), 0, "4", -2, "x", QVariant(), 7, "0"};
+        Track track;
+        for (int i = 0; i < marks.size(); ++i) {
+            TrackPoint p;
+            p.indice = i;
+            p.lat_trackpoint = 44.0 + i * 1e-5; // about a metre apart
+            p.lon_trackpoint = 8.0;
+            p.waypoint_nota = marks[i].isValid() ? marks[i] : nullValue();
+            if (i == 6) p.note().waypoint = 5;
+            track.append(p);
+        }
+        const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+        QCOMPARE(metrics.size(), 4);
+        QStringList expected, seen;
+        for (int k = 1; k < metrics.size(); ++k)
+            expected.append(QStringLiteral("%1@%2").arg(metrics[k].num).arg(metrics[k].idx));
+        for (const RaceFinding &f : race_check(track))
+            if (f.code == QLatin1String("notes-too-close")) seen.append(QStringLiteral("%1@%2").arg(f.num).arg(f.idx));
+        QCOMPARE(seen, expected);
+    }
+
     // The writer's pieces put together are race_findings_json's bytes: none, a few with text
     // that needs escaping (quotes, control characters, a lone surrogate), and enough to span
     // several pieces.
