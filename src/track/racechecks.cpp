@@ -83,9 +83,9 @@ bool countsAsNote(const TrackPoint &p)
 }
 
 // The notes in track order, numbered as compute_waypoint_metrics numbers them. On a track
-// whose indices equal their positions (what reading and editing keep) they are found afresh
-// on every walk, so a roadbook of millions of notes costs nothing here; any other track
-// keeps the metrics' list.
+// whose indices equal their positions (what reading and editing keep) only the notes'
+// positions are kept, 4 bytes a note, and their distances are summed on the walk that asks
+// for them; any other track keeps the metrics' list.
 class Notes
 {
 public:
@@ -95,7 +95,9 @@ public:
         for (qsizetype i = 0; i < track.size() && m_indexed; ++i)
             m_indexed = track[i].indice == i;
         if (m_indexed) {
-            if (track.size() >= 2) m_count = std::count_if(track.begin(), track.end(), countsAsNote);
+            if (track.size() < 2) return;
+            for (qsizetype i = 0; i < track.size(); ++i)
+                if (countsAsNote(track[i])) m_positions.push_back(int(i));
             return;
         }
         // A note's point: the one at its index when that holds it, else the first holding it.
@@ -107,40 +109,41 @@ public:
             const qsizetype pos = atIndex ? m.idx : first.value(m.idx, -1);
             if (pos >= 0) m_list.append({m.km_prog, int(pos), m.num, m.idx});
         }
-        m_count = m_list.size();
     }
 
-    qsizetype size() const { return m_count; }
+    qsizetype size() const { return m_indexed ? qsizetype(m_positions.size()) : m_list.size(); }
 
-    // Calls visit(note, k) for the k-th note, k rising from 0.
-    template <typename Visit> void forEach(Visit &&visit) const
+    // Calls visit(note, k) for the k-th note, k rising from 0; km_prog may be left 0.
+    template <typename Visit> void forEach(Visit &&visit) const { walk(visit, false); }
+    // The same with km_prog, summed along the track on the way.
+    template <typename Visit> void forEachWithDistance(Visit &&visit) const { walk(visit, true); }
+
+private:
+    template <typename Visit> void walk(Visit &visit, bool withDistance) const
     {
         if (!m_indexed) {
             for (qsizetype k = 0; k < m_list.size(); ++k)
                 visit(m_list[k], k);
             return;
         }
-        if (m_count == 0) return;
         // The running sum adds the same steps in the same order as the metrics do.
         double km = 0.0;
-        qsizetype k = 0;
-        for (qsizetype i = 0; i < m_track.size(); ++i) {
-            const TrackPoint &p = m_track[i];
-            if (i > 0) {
-                const TrackPoint &a = m_track[i - 1];
-                km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, p.lat_trackpoint, p.lon_trackpoint);
+        qsizetype walked = 0;
+        for (size_t k = 0; k < m_positions.size(); ++k) {
+            const int pos = m_positions[k];
+            for (; withDistance && walked < pos; ++walked) {
+                const TrackPoint &a = m_track[walked];
+                const TrackPoint &b = m_track[walked + 1];
+                km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
             }
-            if (!countsAsNote(p)) continue;
-            visit(NoteAt{km, int(i), int(k) + 1, int(i)}, k);
-            ++k;
+            visit(NoteAt{km, pos, int(k) + 1, pos}, qsizetype(k));
         }
     }
 
-private:
     const Track &m_track;
     bool m_indexed = true;
-    qsizetype m_count = 0;
-    QList<NoteAt> m_list;
+    std::vector<int> m_positions; // indexed tracks
+    QList<NoteAt> m_list;         // any other
 };
 
 bool hasWaypointOtherThan(const QVariantMap &r, const QString &except)
@@ -338,7 +341,7 @@ void race_check_each(const Track &track, const QList<RaceReadIssue> &readIssues,
     NoteAt previous;
     bool otherWaypointSeen = false;
     bool assSeen = false;
-    notes.forEach([&](const NoteAt &n, qsizetype k) {
+    notes.forEachWithDistance([&](const NoteAt &n, qsizetype k) {
         const QVariantMap &r = raceOf(track, n);
         const quint8 flags = pairs[size_t(k)];
         if (r.contains(dz) && !r.contains(speed)) report(n, Rule::DzWithoutSpeed);
