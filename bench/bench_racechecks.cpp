@@ -1,5 +1,6 @@
 // The pre-event checks over a roadbook of 2,000 notes with race data on every other note
-// (goal: well under 100 ms).
+// (goal: well under 100 ms), and vexa-cli check's path over 200,000 notes a metre apart,
+// each of them a finding.
 #include "track/racechecks.h"
 #include "track/trackmath.h"
 
@@ -53,6 +54,50 @@ void BM_RaceCheck2000(benchmark::State &state)
     state.counters["findings"] = double(findings);
 }
 BENCHMARK(BM_RaceCheck2000)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Every note but the first is too close to the one before: the findings are walked and
+// written a piece at a time, as vexa-cli check does; the list and one document for comparison.
+Track crowdedRoadbook(int notes)
+{
+    Track t;
+    t.reserve(notes + 1);
+    for (int i = 0; i <= notes; ++i) {
+        TrackPoint p;
+        p.indice = i;
+        p.lat_trackpoint = 45.0 + i * 1e-5;
+        p.lon_trackpoint = 7.0;
+        p.waypoint_nota = i < notes ? QVariant(i + 1) : nullValue();
+        t.append(p);
+    }
+    return t;
+}
+
+void BM_RaceCheckStreamed200k(benchmark::State &state)
+{
+    const Track t = crowdedRoadbook(200000);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        RaceFindingsJsonWriter writer([&bytes](const QByteArray &piece) { bytes += std::size_t(piece.size()); });
+        race_check_each(t, {}, [&writer](const RaceFinding &f) { writer.add(f); });
+        writer.finish();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_RaceCheckStreamed200k)->Unit(benchmark::kMillisecond);
+
+void BM_RaceCheckWhole200k(benchmark::State &state)
+{
+    const Track t = crowdedRoadbook(200000);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = std::size_t(race_findings_json(race_check(t)).size());
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_RaceCheckWhole200k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,13 @@
 #include "testmain.h"
 
+#include "common/catalogue.h"
 #include "track/racechecks.h"
 #include "track/racedata.h"
 #include "track/trackmath.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace vexa;
@@ -178,6 +181,149 @@ private Q_SLOTS:
         QVERIFY(out.startsWith(J("{'findings':[{'num':1,'level':'warning','code':'danger3-without-wps','text':'")));
         QVERIFY(out.endsWith("\"}]}\n"));
         QCOMPARE(race_findings_json({}), QByteArray("{\"findings\":[]}\n"));
+    }
+
+    // A note meeting many rules lists them in the rules' order, whichever pass found them;
+    // overlaps come by the earlier note's number even when the circles lie out of latitude
+    // order. The walk hands out exactly what race_check lists.
+    void manyFindingsPerNote()
+    {
+        // Note 2 lies south of note 1 and note 3 between them; all within 10 m along the track.
+        const double m = 1.0 / (6371000.0 * M_PI / 180.0);
+        const QList<QPair<double, QByteArray>> notes = {
+            {0.0, J("{'wpm':{},'fz':{}}")},
+            {-5.0 * m, J("{'wpm':{},'dz':{},'fz':{},'danger':3}")},
+            {-2.0 * m, J("{'wps':{},'dz':{},'speed':50,'dss':{},'danger':7}")},
+        };
+        Track track;
+        for (int i = 0; i <= notes.size(); ++i) {
+            TrackPoint p;
+            p.indice = i;
+            p.lat_trackpoint = 44.0 + (i < notes.size() ? notes[i].first : 1.0);
+            p.lon_trackpoint = 8.0;
+            p.waypoint_nota = nullValue();
+            if (i < notes.size()) {
+                p.waypoint_nota = i + 1;
+                p.note().openrally = QJsonDocument::fromJson(notes[i].second).toVariant().toMap();
+            }
+            track.append(p);
+        }
+        rinumera_waypoints(track);
+        const QList<RaceReadIssue> issues = {{2, {"stop", "-4"}}, {9, {"speed", "1"}}, {2, {"reset", "\"x\""}}};
+
+        const QList<RaceFinding> f = race_check(track, issues);
+        QStringList seen;
+        for (const RaceFinding &x : f)
+            seen.append(QStringLiteral("%1:%2").arg(x.num).arg(x.code));
+        QCOMPARE(seen, (QStringList{"1:fz-without-dz", "2:dz-without-speed", "2:dz-not-closed", "2:fz-without-dz",
+                                    "2:radii-overlap", "2:notes-too-close", "2:danger3-without-wps",
+                                    "3:dz-not-closed", "3:radii-overlap", "3:radii-overlap", "3:notes-too-close",
+                                    "3:dss-not-first", "3:invalid-value", "3:invalid-value", "3:invalid-value"}));
+        const auto text = [](const char *code, const QVariantMap &params) {
+            return vexa::t(QStringLiteral("race.check.") + QLatin1String(code), params);
+        };
+        QCOMPARE(f[4].text, text("radii-overlap", {{"n", 2}, {"other", 1}}));
+        QCOMPARE(f[8].text, text("radii-overlap", {{"n", 3}, {"other", 1}}));
+        QCOMPARE(f[9].text, text("radii-overlap", {{"n", 3}, {"other", 2}}));
+        QCOMPARE(f[10].text, text("notes-too-close", {{"n", 3}, {"other", 2}}));
+        // Held members first, then those dropped on reading in the order they were reported.
+        QCOMPARE(f[12].text, text("invalid-value", {{"n", 3}, {"member", "danger"}, {"value", "7"}}));
+        QCOMPARE(f[13].text, text("invalid-value", {{"n", 3}, {"member", "stop"}, {"value", "-4"}}));
+        QCOMPARE(f[14].text, text("invalid-value", {{"n", 3}, {"member", "reset"}, {"value", "\"x\""}}));
+
+        QList<RaceFinding> walked;
+        race_check_each(track, issues, [&](const RaceFinding &x) { walked.append(x); });
+        QCOMPARE(walked.size(), f.size());
+        for (int i = 0; i < f.size(); ++i) {
+            QCOMPARE(walked[i].num, f[i].num);
+            QCOMPARE(walked[i].idx, f[i].idx);
+            QCOMPARE(walked[i].level, f[i].level);
+            QCOMPARE(walked[i].code, f[i].code);
+            QCOMPARE(walked[i].text, f[i].text);
+        }
+        int calls = 0;
+        race_check_each(Track{}, issues, [&](const RaceFinding &) { ++calls; });
+        QCOMPARE(calls, 0);
+
+        // Indices that left their positions name the same notes; the read issues follow them.
+        Track shifted = track;
+        for (TrackPoint &p : shifted)
+            p.indice += 100;
+        QList<RaceReadIssue> shiftedIssues = issues;
+        for (RaceReadIssue &issue : shiftedIssues)
+            issue.idx += 100;
+        const QList<RaceFinding> g = race_check(shifted, shiftedIssues);
+        QCOMPARE(g.size(), f.size());
+        for (int i = 0; i < f.size(); ++i) {
+            QCOMPARE(g[i].num, f[i].num);
+            QCOMPARE(g[i].idx, f[i].idx + 100);
+            QCOMPARE(g[i].code, f[i].code);
+            QCOMPARE(g[i].text, f[i].text);
+        }
+    }
+
+    // The check's notes are the metrics' notes: numbers, numeric text or a `waypoint` count,
+    // zero, negatives, other text and nulls do not.
+    void notesAsTheMetricsCountThem()
+    {
+        const QVariantList marks = {1, QVariant(), 0, "4", -2, "x", QVariant(), 7, "0"};
+        Track track;
+        for (int i = 0; i < marks.size(); ++i) {
+            TrackPoint p;
+            p.indice = i;
+            p.lat_trackpoint = 44.0 + i * 1e-5; // about a metre apart
+            p.lon_trackpoint = 8.0;
+            p.waypoint_nota = marks[i].isValid() ? marks[i] : nullValue();
+            if (i == 6) p.note().waypoint = 5;
+            track.append(p);
+        }
+        const QList<WaypointMetrics> metrics = compute_waypoint_metrics(track);
+        QCOMPARE(metrics.size(), 4);
+        QStringList expected, seen;
+        for (int k = 1; k < metrics.size(); ++k)
+            expected.append(QStringLiteral("%1@%2").arg(metrics[k].num).arg(metrics[k].idx));
+        for (const RaceFinding &f : race_check(track))
+            if (f.code == QLatin1String("notes-too-close")) seen.append(QStringLiteral("%1@%2").arg(f.num).arg(f.idx));
+        QCOMPARE(seen, expected);
+    }
+
+    // The writer's pieces put together are race_findings_json's bytes: none, a few with text
+    // that needs escaping (quotes, control characters, a lone surrogate), and enough to span
+    // several pieces.
+    void streamedJson_data()
+    {
+        QTest::addColumn<QList<RaceFinding>>("findings");
+        QTest::addColumn<int>("minPieces");
+        QTest::newRow("none") << QList<RaceFinding>{} << 1;
+        RaceFinding odd;
+        odd.num = 7;
+        odd.code = "invalid-value";
+        odd.text = QStringLiteral("quote \" back \\ tab \t nul ") + QChar(0) + QStringLiteral(" é ") + QChar(0xD800);
+        RaceFinding warn;
+        warn.num = 8;
+        warn.level = RaceFinding::Level::Warning;
+        warn.code = "notes-too-close";
+        warn.text = "plain";
+        QTest::newRow("escaping") << QList<RaceFinding>{odd, warn, odd} << 1;
+        QTest::newRow("many") << race_check(noteLine(J("[") + J("{},").repeated(3000) + J("{}]"), 1.0)) << 3;
+    }
+    void streamedJson()
+    {
+        QFETCH(QList<RaceFinding>, findings);
+        QFETCH(int, minPieces);
+        QByteArray streamed;
+        int pieces = 0;
+        RaceFindingsJsonWriter writer([&](const QByteArray &piece) {
+            streamed += piece;
+            ++pieces;
+        });
+        for (const RaceFinding &f : findings)
+            writer.add(f);
+        writer.finish();
+        QCOMPARE(streamed, race_findings_json(findings));
+        QVERIFY(pieces >= minPieces);
+        const QJsonDocument doc = QJsonDocument::fromJson(streamed);
+        QCOMPARE(doc.object().value("findings").toArray().size(), findings.size());
     }
 
     // Cleaning keeps valid and unknown members and drops only what breaks a rule.

@@ -1,11 +1,17 @@
 #include "clirun.h"
 
+#include "common/catalogue.h"
+#include "files/roadbookreader.h"
+#include "sheet/iconlibrary.h"
+#include "track/racechecks.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
+using namespace vexa;
 using namespace vexa::test;
 
 namespace {
@@ -22,6 +28,22 @@ QByteArray roadbook(const QByteArray &n1, const QByteArray &n2, const QByteArray
     }
     return R"({"meta":{"titolo":"t"},"notes":[)" + notes +
            R"(],"track":[{"lat":44,"lon":8},{"lat":44.045,"lon":8},{"lat":44.09,"lon":8},{"lat":44.135,"lon":8}]})";
+}
+
+// Notes `spacingDeg` apart on a meridian, each with the race data given (JSON text or none),
+// then a plain point.
+QByteArray roadbookOf(const QList<QByteArray> &races, double spacingDeg)
+{
+    QByteArray notes, track;
+    for (int i = 0; i <= races.size(); ++i) {
+        if (i) track += ',';
+        track += R"({"lat":)" + QByteArray::number(44.0 + i * spacingDeg, 'f', 9) + R"(,"lon":8})";
+        if (i == races.size()) break;
+        if (i) notes += ',';
+        notes += R"({"num":)" + QByteArray::number(i + 1) + R"(,"idx":)" + QByteArray::number(i) +
+                 R"(,"testo":"")" + (races[i].isEmpty() ? QByteArray() : ",\"openrally\":" + races[i]) + '}';
+    }
+    return R"({"meta":{"titolo":"t"},"notes":[)" + notes + R"(],"track":[)" + track + "]}";
 }
 
 } // namespace
@@ -70,6 +92,41 @@ private Q_SLOTS:
                                                                                    o.value("code").toString()));
         }
         QCOMPARE(seen, found);
+    }
+
+    // The findings go out as they are found, byte for byte what the whole list gives: many
+    // kinds with several on a note and members dropped on reading (with text that needs
+    // escaping), none at all, and more than one write's worth.
+    void streamedOutput_data()
+    {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<int>("code");
+        const QList<QByteArray> kinds = {
+            R"({"wpm":{},"fz":{},"danger":3})",
+            "{\"wpm\":{},\"dz\":{},\"speed\":\"f\\\"a\\u0001st\",\"stop\":-1}",
+            R"({"wps":{"clear":5000},"dss":{},"neutralization":60,"danger":2})",
+            "",
+            R"({"ass":{},"fn":{},"danger":9})",
+            R"({"wpv":{},"dz":{},"speed":40,"fz":{}})",
+        };
+        QTest::newRow("many kinds") << roadbookOf(kinds, 0.00005) << 1;
+        QTest::newRow("none") << roadbook(R"({"dz":{},"speed":50})", R"({"fz":{}})", "") << 0;
+        QTest::newRow("many") << roadbookOf(QList<QByteArray>(2000), 0.000001) << 0;
+    }
+    void streamedOutput()
+    {
+        QFETCH(QByteArray, doc);
+        QFETCH(int, code);
+        const QString path = write(QStringLiteral("s.json"), doc);
+        const CliRun run = runCli({QStringLiteral("check"), path, QStringLiteral("--lang"), QStringLiteral("es")});
+        QCOMPARE(run.code, code);
+
+        const QString before = Catalogue::instance().lang();
+        Catalogue::instance().setLang(QStringLiteral("es"));
+        const OpenedRoadbook r = open_roadbook_file(path, IconLibrary());
+        const QByteArray whole = race_findings_json(race_check(r.track, r.race_dropped));
+        Catalogue::instance().setLang(before);
+        QCOMPARE(run.out, whole);
     }
 
     void languages()

@@ -22,12 +22,16 @@ int run_check(const QStringList &args)
         reportFailure(t(QStringLiteral("race.findings_title")), r.status);
         return EXIT_USAGE;
     }
+    // Written as they are found: a roadbook may hold millions of findings.
+    RaceFindingsJsonWriter writer([](const QByteArray &piece) { printOut(piece); });
+    bool errors = false;
     // Members the open left out are what the check must name.
-    const QList<RaceFinding> findings = race_check(r.track, r.race_dropped);
-    printOut(race_findings_json(findings));
-    for (const RaceFinding &f : findings)
-        if (f.level == RaceFinding::Level::Error) return EXIT_FAILURE_REPORTED;
-    return EXIT_OK;
+    race_check_each(r.track, r.race_dropped, [&](const RaceFinding &f) {
+        errors = errors || f.level == RaceFinding::Level::Error;
+        writer.add(f);
+    });
+    writer.finish();
+    return errors ? EXIT_FAILURE_REPORTED : EXIT_OK;
 }
 
 } // namespace vexa::cli
