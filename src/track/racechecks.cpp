@@ -70,18 +70,6 @@ const QVariantMap &raceOf(const Track &track, const NoteAt &n)
     return p.content ? p.content->openrally : none;
 }
 
-// Whether compute_waypoint_metrics counts the point as a note: a number (or numeric text) > 0
-// in `waypoint_nota` or `waypoint`. Plain points are told by their null first.
-template <typename Value> bool positive(const Value &v)
-{
-    return !v.isNull() && positiveNumber(v);
-}
-
-bool countsAsNote(const TrackPoint &p)
-{
-    return positive(p.waypoint_nota) || (p.content && positive(p.content->waypoint));
-}
-
 // The notes in track order, numbered as compute_waypoint_metrics numbers them. On a track
 // whose indices equal their positions (what reading and editing keep) only the notes'
 // positions are kept, 4 bytes a note, and their distances are summed on the walk that asks
@@ -97,7 +85,7 @@ public:
         if (m_indexed) {
             if (track.size() < 2) return;
             for (qsizetype i = 0; i < track.size(); ++i)
-                if (countsAsNote(track[i])) m_positions.push_back(int(i));
+                if (counts_as_note(track[i])) m_positions.push_back(int(i));
             return;
         }
         // A note's point: the one at its index when that holds it, else the first holding it.
@@ -126,18 +114,15 @@ private:
                 visit(m_list[k], k);
             return;
         }
-        // The running sum adds the same steps in the same order as the metrics do.
-        double km = 0.0;
-        qsizetype walked = 0;
-        for (size_t k = 0; k < m_positions.size(); ++k) {
-            const int pos = m_positions[k];
-            for (; withDistance && walked < pos; ++walked) {
-                const TrackPoint &a = m_track[walked];
-                const TrackPoint &b = m_track[walked + 1];
-                km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
-            }
-            visit(NoteAt{km, pos, int(k) + 1, pos}, qsizetype(k));
+        if (withDistance) {
+            WaypointWalk walk(m_track);
+            qsizetype k = 0;
+            for (WaypointMetrics m; walk.next(m); ++k)
+                visit(NoteAt{m.km_prog, m.idx, m.num, m.idx}, k);
+            return;
         }
+        for (size_t k = 0; k < m_positions.size(); ++k)
+            visit(NoteAt{0.0, m_positions[k], int(k) + 1, m_positions[k]}, qsizetype(k));
     }
 
     const Track &m_track;

@@ -100,11 +100,10 @@ WaypointWalk::WaypointWalk(const Track &track) : m_track(track)
     m_count = m_selected.size();
 }
 
-bool WaypointWalk::counted(qsizetype pos) const
+bool counts_as_note(const TrackPoint &p)
 {
     // A plain point's null is told without making a QVariant of it.
     const auto positive = [](const CompactVariant &v) { return !v.isNull() && positiveNumber(v.toVariant()); };
-    const TrackPoint &p = m_track[pos];
     return positive(p.waypoint_nota) || (p.content && positive(p.content->waypoint));
 }
 

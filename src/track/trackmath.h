@@ -34,6 +34,8 @@ struct WaypointMetrics
 // One record per note in track order; empty with fewer than 2 points or no note.
 // A point counts when `waypoint_nota` or `waypoint` is a number (or numeric text) > 0.
 QList<WaypointMetrics> compute_waypoint_metrics(const Track &track);
+// Whether the metrics count the point as a note (the rule above).
+bool counts_as_note(const TrackPoint &p);
 
 // The same records one at a time, for callers that take the notes a stretch at a time: on a
 // track whose `indice` are its positions (as every loaded track's are) it holds nothing per
@@ -51,7 +53,7 @@ public:
 
 private:
     double kmAt(qsizetype pos);
-    bool counted(qsizetype pos) const;
+    bool counted(qsizetype pos) const { return counts_as_note(m_track[pos]); }
 
     const Track &m_track;
     qsizetype m_count = 0;
