@@ -114,15 +114,18 @@ private:
                 visit(m_list[k], k);
             return;
         }
-        if (withDistance) {
-            WaypointWalk walk(m_track);
-            qsizetype k = 0;
-            for (WaypointMetrics m; walk.next(m); ++k)
-                visit(NoteAt{m.km_prog, m.idx, m.num, m.idx}, k);
-            return;
+        // The running sum adds the same steps in the same order as the metrics do.
+        double km = 0.0;
+        qsizetype walked = 0;
+        for (size_t k = 0; k < m_positions.size(); ++k) {
+            const int pos = m_positions[k];
+            for (; withDistance && walked < pos; ++walked) {
+                const TrackPoint &a = m_track[walked];
+                const TrackPoint &b = m_track[walked + 1];
+                km += haversine_km(a.lat_trackpoint, a.lon_trackpoint, b.lat_trackpoint, b.lon_trackpoint);
+            }
+            visit(NoteAt{km, pos, int(k) + 1, pos}, qsizetype(k));
         }
-        for (size_t k = 0; k < m_positions.size(); ++k)
-            visit(NoteAt{0.0, m_positions[k], int(k) + 1, m_positions[k]}, qsizetype(k));
     }
 
     const Track &m_track;
