@@ -366,8 +366,8 @@ int count_numbered_notes(const Track &track)
 {
     int n = 0;
     for (const TrackPoint &p : track) {
-        const QVariant &v = p.waypoint_nota;
-        if (v.isNull() || !v.isValid()) continue;
+        const CompactVariant &v = p.waypoint_nota;
+        if (v.isNull()) continue;
         const int type = v.typeId();
         if (type == QMetaType::Bool || type == QMetaType::QString) continue;
         bool ok = false;

@@ -13,7 +13,7 @@ namespace vexa {
 namespace {
 
 // True for a number other than zero; text or booleans are not note numbers here.
-bool isNonZeroNumber(const QVariant &v)
+bool isNonZeroNumber(const CompactVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:

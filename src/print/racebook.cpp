@@ -463,12 +463,15 @@ std::pair<QByteArray, QByteArray> exactMediaBox(const QSizeF &points)
 
 RaceBoxSource::RaceBoxSource(const Track &track) : m_track(track)
 {
-    WaypointWalk walk(m_track);
-    m_walked = walk.indexed();
+    // The walk that counts the boxes is the one the first pass over them takes.
+    m_cursor.walk = std::make_unique<WaypointWalk>(m_track);
+    m_walked = m_cursor.walk->indexed();
     if (m_walked) {
-        m_count = int(walk.count());
+        m_count = int(m_cursor.walk->count());
+        m_cursor.hasNext = m_cursor.walk->next(m_cursor.next);
         return;
     }
+    m_cursor.walk.reset();
     m_metrics = compute_waypoint_metrics(m_track);
     for (int k = 0; k < m_metrics.size(); ++k)
         if (m_metrics[k].idx >= 0 && m_metrics[k].idx < m_track.size()) m_shown.append(k);
@@ -478,7 +481,7 @@ RaceBoxSource::RaceBoxSource(const Track &track) : m_track(track)
 void RaceBoxSource::seek(int i) const
 {
     Cursor &c = m_cursor;
-    if (!c.walk || i < c.at) {
+    if (i < c.at) {
         c.walk = std::make_unique<WaypointWalk>(m_track);
         c.at = -1;
         c.hasNext = c.walk->next(c.next);

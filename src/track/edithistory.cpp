@@ -46,10 +46,9 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 // A null note number, stored or not, means the same: a plain point.
-bool sameNoteNumber(const QVariant &a, const QVariant &b)
+bool sameNoteNumber(const CompactVariant &a, const CompactVariant &b)
 {
-    // Most points of a track: a stored null on both sides, told without a call.
-    if (a.typeId() == QMetaType::Nullptr && b.typeId() == QMetaType::Nullptr) return true;
+    // Most points of a track: a stored null on both sides, told without a QVariant.
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
     return a == b;
 }
